@@ -14,6 +14,10 @@ inline const QString decoding = QStringLiteral("decoding");
 inline const QString file = QStringLiteral("file");
 inline const QString streamResponse = QStringLiteral("stream-response");
 inline const QString validation = QStringLiteral("validation");
+// A command line that cannot be carried out as written.
+inline const QString arguments = QStringLiteral("arguments");
+// The media framework (GStreamer) or one of its parts is missing.
+inline const QString mediaFramework = QStringLiteral("media-framework");
 }  // namespace ErrorDomain
 
 namespace UrlError {
@@ -60,6 +64,12 @@ struct Failure {
     }
     static Failure file(QString message) {
         return Failure{ErrorDomain::file, 0, std::move(message), std::nullopt};
+    }
+    static Failure arguments(QString message) {
+        return Failure{ErrorDomain::arguments, 0, std::move(message), std::nullopt};
+    }
+    static Failure mediaFramework(QString message) {
+        return Failure{ErrorDomain::mediaFramework, 0, std::move(message), std::nullopt};
     }
 
     bool isUrl(long urlCode) const { return domain == ErrorDomain::url && code == urlCode; }
