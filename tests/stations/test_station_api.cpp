@@ -124,6 +124,17 @@ private:
         return task.result();
     }
 
+    // A fetch from the stalled server, whose time-out falls due once the
+    // request hangs there: the client's session runs on the test's clock.
+    Outcome<CatalogResult> fetchTimingOut(StationAPI& client) {
+        const int connectionsBefore = upstream_.connections();
+        auto task = client.fetchCatalog();
+        if (!QTest::qWaitFor([&] { return upstream_.connections() > connectionsBefore; }))
+            return Failure::url(UrlError::unknown, QStringLiteral("the request never arrived"));
+        clock_.advance(1);
+        return waitForOutcome(task);
+    }
+
     void storeCacheFile() { QVERIFY(writeCatalogCacheFile(cacheFile_, storedCache).ok()); }
 
 private slots:
@@ -307,14 +318,15 @@ private slots:
     }
 
     void stalledServerTimesOut() {
-        StationAPI withoutCache(clock_, configuration(origin(*stalled_), 0.3));
-        const Outcome<CatalogResult> failure = fetch(withoutCache);
+        HttpSession session(clock_);
+        StationAPI withoutCache(clock_, configuration(origin(*stalled_), 0.3), session);
+        const Outcome<CatalogResult> failure = fetchTimingOut(withoutCache);
         QVERIFY(failure.failed());
         QCOMPARE(failure.failure().code, long(UrlError::timedOut));
 
         storeCacheFile();
-        StationAPI withCache(clock_, configuration(origin(*stalled_), 0.3));
-        const Outcome<CatalogResult> result = fetch(withCache);
+        StationAPI withCache(clock_, configuration(origin(*stalled_), 0.3), session);
+        const Outcome<CatalogResult> result = fetchTimingOut(withCache);
         QCOMPARE(describe(result), QStringLiteral("cached"));
         QCOMPARE(result->catalog, catalogOf(ukraineOnly()));
     }
