@@ -1,5 +1,6 @@
 #include "Await.h"
 #include "ManualClock.h"
+#include "OutcomePrinting.h"
 #include "SilentUpstream.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
@@ -38,23 +39,19 @@ private:
                             HttpHeaders headers = {}) {
         HttpRequest request(url, timeout);
         request.headers = headers;
-        auto task = HttpSession::shared().fetch(request, maxBytes);
-        if (!waitFor(task))
-            return Failure::url(UrlError::unknown, "test gave up waiting");
-        return task.result();
+        return waitForOutcome(HttpSession::shared().fetch(request, maxBytes));
     }
 
 private slots:
     void initTestCase() {
-        TestCertificates::instance();
-        QVERIFY(installAdditionalTrust() > 0);
+        QVERIFY(trustTestCertificates());
         NginxServer::Options options;
         options.tlsServerConfig = QStringLiteral(R"(
             location = /redirect-to-plain { return 302 http://127.0.0.1:{{PLAIN_PORT}}/hello.txt; }
             location /gz/ { gzip on; gzip_types *; gzip_min_length 1; }
-            location /stall { proxy_pass http://127.0.0.1:%1; proxy_read_timeout 60s; }
+            location /stall { %1 }
         )")
-                                      .arg(upstream_.port());
+                                      .arg(NginxServer::relayTo(upstream_.port()));
         QVERIFY(nginx_.start(options));
         QVERIFY(nginx_.writeFile("hello.txt", "Привіт, ефір\n"));
         QVERIFY(nginx_.writeFile("exact.bin", bytes(1000)));
@@ -63,7 +60,7 @@ private slots:
 
     void wholeBodyWithResponseDetails() {
         auto result = fetch(nginx_.httpsUrl("/hello.txt"));
-        QVERIFY2(result.ok(), qPrintable(result.ok() ? "" : result.failure().describe()));
+        QVERIFY2(result.ok(), qPrintable(describe(result)));
         const HttpResponse& response = result->response;
         QVERIFY(response.isHTTP);
         QCOMPARE(response.status, 200);
@@ -159,7 +156,7 @@ private slots:
             server.send("x");
             QVERIFY(waitFor(read));
             QVERIFY2(read.result().ok() && read.result().value(),
-                     qPrintable(read.result().failed() ? read.result().failure().describe() : ""));
+                     qPrintable(describe(read.result())));
         }
         auto waiting = stream->read();
         clock.advance(0.99);

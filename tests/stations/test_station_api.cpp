@@ -1,6 +1,7 @@
 #include "Await.h"
 #include "CatalogFixtures.h"
 #include "ManualClock.h"
+#include "OutcomePrinting.h"
 #include "SilentUpstream.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
@@ -54,12 +55,11 @@ QByteArray fileContent(const QString& path) {
     return content ? *content : QByteArray("<unreadable>");
 }
 
+// A catalog result reads "cached" or "fresh".
 QString describe(const Outcome<CatalogResult>& result) {
-    if (result.cancelled())
-        return QStringLiteral("cancelled");
-    if (result.failed())
-        return result.failure().describe();
-    return result->isCached ? QStringLiteral("cached") : QStringLiteral("fresh");
+    return test::describe(result, [](const CatalogResult& catalog) {
+        return catalog.isCached ? QStringLiteral("cached") : QStringLiteral("fresh");
+    });
 }
 
 StationCatalog catalogOf(const QByteArray& document) {
@@ -118,10 +118,7 @@ private:
     }
 
     Outcome<CatalogResult> fetch(StationAPI& client) {
-        auto task = client.fetchCatalog();
-        if (!waitFor(task))
-            return Failure::url(UrlError::unknown, QStringLiteral("test gave up waiting"));
-        return task.result();
+        return waitForOutcome(client.fetchCatalog());
     }
 
     // A fetch from the stalled server, whose time-out falls due once the
@@ -139,13 +136,10 @@ private:
 
 private slots:
     void initTestCase() {
-        TestCertificates::instance();
-        QVERIFY(installAdditionalTrust() > 0);
+        QVERIFY(trustTestCertificates());
         files_ = startCatalogServer({});
         failing_ = startCatalogServer(QStringLiteral("return 500;"));
-        stalled_ = startCatalogServer(
-            QStringLiteral("proxy_pass http://127.0.0.1:%1; proxy_read_timeout 60s;")
-                .arg(upstream_.port()));
+        stalled_ = startCatalogServer(NginxServer::relayTo(upstream_.port()));
         QVERIFY(files_ && failing_ && stalled_);
     }
 
