@@ -14,7 +14,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
-#include <QTimer>
 
 namespace orvanta {
 
@@ -74,9 +73,10 @@ int installAdditionalTrust() {
     return static_cast<int>(additionalCertificates().size());
 }
 
-HttpSession::HttpSession(Configuration configuration, QObject* parent)
+HttpSession::HttpSession(Configuration configuration, Clock& clock, QObject* parent)
     : QObject(parent),
       configuration_(std::move(configuration)),
+      clock_(clock),
       manager_(new QNetworkAccessManager(this)) {
     manager_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     manager_->setAutoDeleteReplies(false);
@@ -122,7 +122,7 @@ std::shared_ptr<ReplyDriver> HttpSession::send(const HttpRequest& request) {
     // Drivers are often dropped from inside their own callbacks; they are
     // silenced at once and freed from the event loop.
     return std::shared_ptr<ReplyDriver>(
-        new ReplyDriver(reply, request.timeout, configuration_.resourceTimeout),
+        new ReplyDriver(reply, clock_, request.timeout, configuration_.resourceTimeout),
         [](ReplyDriver* driver) {
             driver->cancel();
             driver->deleteLater();
@@ -318,11 +318,14 @@ std::unique_ptr<DataTask> HttpSession::startDataTask(const HttpRequest& request,
     auto shared = std::make_shared<DataTask::Handler>(std::move(handler));
     if (!isSupportedScheme(request.url)) {
         // Reported from the event loop, like every other outcome.
-        QTimer::singleShot(0, this, [shared, url = request.url] {
-            auto onComplete = shared->onComplete;
-            if (onComplete)
-                onComplete(Failure::url(UrlError::unsupportedURL, url.toString()));
-        });
+        QMetaObject::invokeMethod(
+            this,
+            [shared, url = request.url] {
+                auto onComplete = shared->onComplete;
+                if (onComplete)
+                    onComplete(Failure::url(UrlError::unsupportedURL, url.toString()));
+            },
+            Qt::QueuedConnection);
         return std::make_unique<DataTask>(nullptr, shared);
     }
     std::shared_ptr<ReplyDriver> driver = send(request);

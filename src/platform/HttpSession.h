@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Cancellation.h"
+#include "platform/Clock.h"
 #include "platform/HttpTypes.h"
 #include "platform/Outcome.h"
 #include "platform/Task.h"
@@ -75,7 +76,9 @@ struct HttpSessionConfiguration {
 // An HTTP client session over QNetworkAccessManager. Redirects are followed
 // (also from HTTPS to HTTP: callers check the final address). Failures carry
 // the URL-loading codes of Failure.h; cancellation is its own outcome.
-// A session is used on the thread that created it.
+// A session is used on the thread that created it. Its time-outs run on the
+// clock it is given (the system clock unless told otherwise), whose timers
+// must run on that thread too.
 class HttpSession : public QObject {
     Q_OBJECT
 
@@ -83,7 +86,11 @@ public:
     using Configuration = HttpSessionConfiguration;
 
     explicit HttpSession(QObject* parent = nullptr) : HttpSession(Configuration(), parent) {}
-    explicit HttpSession(Configuration configuration, QObject* parent = nullptr);
+    explicit HttpSession(Configuration configuration, QObject* parent = nullptr)
+        : HttpSession(std::move(configuration), Clock::system(), parent) {}
+    explicit HttpSession(Clock& clock, QObject* parent = nullptr)
+        : HttpSession(Configuration(), clock, parent) {}
+    HttpSession(Configuration configuration, Clock& clock, QObject* parent = nullptr);
     ~HttpSession() override;
 
     // The calling thread's default session (no response cache).
@@ -98,11 +105,13 @@ public:
     // been received for `url`. False when the session has no cache.
     bool storeCachedResponse(const QUrl& url, const HttpResponse& response, const QByteArray& body);
     QNetworkDiskCache* cache() const { return cache_; }
+    Clock& clock() const { return clock_; }
 
 private:
     std::shared_ptr<ReplyDriver> send(const HttpRequest& request);
 
     Configuration configuration_;
+    Clock& clock_;
     QNetworkAccessManager* manager_;
     QNetworkDiskCache* cache_ = nullptr;
 };

@@ -46,24 +46,12 @@ long tlsCode(const QList<QSslError>& errors) {
 
 }  // namespace
 
-ReplyDriver::ReplyDriver(QNetworkReply* reply, double idleTimeout,
+ReplyDriver::ReplyDriver(QNetworkReply* reply, Clock& clock, double idleTimeout,
                          std::optional<double> resourceTimeout)
-    : reply_(reply) {
-    idleTimer_.setSingleShot(true);
-    idleTimer_.setInterval(static_cast<int>(std::clamp(idleTimeout, 0.001, 2.0e6) * 1000.0));
-    connect(&idleTimer_, &QTimer::timeout, this, [this] {
-        timedOut_ = true;
-        if (reply_)
-            reply_->abort();
-    });
+    : reply_(reply), clock_(clock), idleTimeout_(std::clamp(idleTimeout, 0.001, 2.0e6)) {
     if (resourceTimeout) {
-        resourceTimer_.setSingleShot(true);
-        connect(&resourceTimer_, &QTimer::timeout, this, [this] {
-            timedOut_ = true;
-            if (reply_)
-                reply_->abort();
-        });
-        resourceTimer_.start(static_cast<int>(std::clamp(*resourceTimeout, 0.001, 2.0e6) * 1000.0));
+        resourceTimer_ =
+            clock_.schedule(std::clamp(*resourceTimeout, 0.001, 2.0e6), [this] { timeOut(); });
     }
     restartIdleTimer();
 
@@ -94,8 +82,7 @@ void ReplyDriver::cancel() {
     onHead = nullptr;
     onReadable = nullptr;
     onFinished = nullptr;
-    idleTimer_.stop();
-    resourceTimer_.stop();
+    stopTimers();
     if (reply_) {
         reply_->disconnect(this);
         if (!reply_->isFinished())
@@ -106,8 +93,35 @@ void ReplyDriver::cancel() {
 }
 
 void ReplyDriver::restartIdleTimer() {
-    if (!cancelled_ && !finished_)
-        idleTimer_.start();
+    if (cancelled_ || finished_)
+        return;
+    idleDeadline_ = clock_.now() + idleTimeout_;
+    if (!idleTimer_)
+        idleTimer_ = clock_.schedule(idleTimeout_, [this] { idleTimerFired(); });
+}
+
+void ReplyDriver::idleTimerFired() {
+    // The slack keeps rounding in the clock's arithmetic from rescheduling
+    // for ever a deadline that has in truth been reached.
+    constexpr double slack = 1e-6;
+    const double remaining = idleDeadline_ - clock_.now();
+    if (remaining > slack) {
+        idleTimer_ = clock_.schedule(remaining, [this] { idleTimerFired(); });
+        return;
+    }
+    idleTimer_.reset();
+    timeOut();
+}
+
+void ReplyDriver::timeOut() {
+    timedOut_ = true;
+    if (reply_)
+        reply_->abort();
+}
+
+void ReplyDriver::stopTimers() {
+    idleTimer_.reset();
+    resourceTimer_.reset();
 }
 
 HttpResponse ReplyDriver::buildResponse() const {
@@ -186,8 +200,7 @@ Failure ReplyDriver::transportFailure() const {
 void ReplyDriver::handleFinished() {
     if (cancelled_ || finished_ || !reply_)
         return;
-    idleTimer_.stop();
-    resourceTimer_.stop();
+    stopTimers();
     const QNetworkReply::NetworkError error = reply_->error();
     const bool hasStatus = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (!timedOut_ &&

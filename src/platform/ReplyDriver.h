@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/Failure.h"
 #include "platform/HttpTypes.h"
 
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -17,11 +17,14 @@ namespace orvanta {
 // Drives one QNetworkReply: follows redirects, enforces the idle and whole
 // transfer time-outs, remembers TLS errors, and reports the response head,
 // readable data and the end through callbacks. Cancelling silences it.
+// Both time-outs run on `clock`, so that a manual clock can make them fall due
+// without waiting; its timers must run on the thread that drives the reply.
 class ReplyDriver : public QObject {
     Q_OBJECT
 
 public:
-    ReplyDriver(QNetworkReply* reply, double idleTimeout, std::optional<double> resourceTimeout);
+    ReplyDriver(QNetworkReply* reply, Clock& clock, double idleTimeout,
+                std::optional<double> resourceTimeout);
     ~ReplyDriver() override;
 
     std::function<void(const HttpResponse&)> onHead;
@@ -42,12 +45,20 @@ private:
     void handleReadyRead();
     void handleFinished();
     void restartIdleTimer();
+    void idleTimerFired();
+    void timeOut();
+    void stopTimers();
     Failure transportFailure() const;
     HttpResponse buildResponse() const;
 
     QPointer<QNetworkReply> reply_;
-    QTimer idleTimer_;
-    QTimer resourceTimer_;
+    Clock& clock_;
+    double idleTimeout_;
+    // Progress only moves this deadline; the one pending timer checks it
+    // when it fires, instead of a timer being replaced for every piece.
+    double idleDeadline_ = 0;
+    TimerHandle idleTimer_;
+    TimerHandle resourceTimer_;
     std::optional<HttpResponse> head_;
     QList<QSslError> sslErrors_;
     std::optional<Failure> failure_;

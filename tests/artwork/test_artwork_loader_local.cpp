@@ -1,5 +1,6 @@
 #include "Await.h"
 #include "ImageFixtures.h"
+#include "OutcomePrinting.h"
 #include "TemporaryHome.h"
 #include "artwork/ArtworkLoader.h"
 #include "artwork/PersonalArtwork.h"
@@ -11,19 +12,6 @@
 
 using namespace orvanta;
 using namespace orvanta::test;
-
-namespace {
-
-template <typename T>
-QString describe(const Outcome<T>& outcome) {
-    if (outcome.ok())
-        return QStringLiteral("ok");
-    if (outcome.cancelled())
-        return QStringLiteral("cancelled");
-    return outcome.failure().describe();
-}
-
-}  // namespace
 
 // The loader's work that needs no server: photos the user picks, personal
 // photo files, addresses refused before any request, and cancellation.

@@ -1,6 +1,7 @@
 #include "Await.h"
 #include "CannedUpstream.h"
 #include "ImageFixtures.h"
+#include "OutcomePrinting.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
 #include "TestServer.h"
@@ -15,15 +16,6 @@ using namespace orvanta;
 using namespace orvanta::test;
 
 namespace {
-
-template <typename T>
-QString describe(const Outcome<T>& outcome) {
-    if (outcome.ok())
-        return QStringLiteral("ok");
-    if (outcome.cancelled())
-        return QStringLiteral("cancelled");
-    return outcome.failure().describe();
-}
 
 // The failure of a transfer that broke off, as opposed to the loader's own
 // refusals.
@@ -44,16 +36,12 @@ private:
 
     Outcome<QByteArray> load(ArtworkLoader& loader, const QString& path, bool refresh,
                              int timeoutMs = 15000) {
-        auto task = loader.loadImage(nginx_.httpsUrl(path), refresh);
-        if (!waitFor(task, timeoutMs))
-            return Failure::url(UrlError::unknown, "the test gave up waiting");
-        return task.result();
+        return waitForOutcome(loader.loadImage(nginx_.httpsUrl(path), refresh), timeoutMs);
     }
 
 private slots:
     void initTestCase() {
-        TestCertificates::instance();
-        QVERIFY(installAdditionalTrust() > 0);
+        QVERIFY(trustTestCertificates());
         NginxServer::Options options;
         // Everything is cacheable for an hour, so that the HTTP layer would
         // keep whatever the loader lets through.
@@ -69,9 +57,9 @@ private slots:
             }
             location = /to-plain.jpg { return 302 http://127.0.0.1:{{PLAIN_PORT}}/small.jpg; }
             location = /to-tls.jpg { return 302 https://127.0.0.1:{{TLS_PORT}}/small.jpg; }
-            location /upstream/ { proxy_pass http://127.0.0.1:%1; proxy_buffering off; }
+            location /upstream/ { %1 }
         )")
-                                      .arg(upstream_.port());
+                                      .arg(NginxServer::relayTo(upstream_.port()));
         QVERIFY(nginx_.start(options));
 
         const QByteArray exact = paddedJpeg(small_, 5'242'880);

@@ -1,4 +1,5 @@
 #include "ImageFixtures.h"
+#include "OutcomePrinting.h"
 #include "artwork/ImageThumbnail.h"
 
 #include <QElapsedTimer>
@@ -88,7 +89,7 @@ private slots:
         const auto header = ImageThumbnail::readHeader(bytes);
         QVERIFY(header.has_value());
         const auto jpeg = ImageThumbnail::makeJpeg(bytes, *header, 768, 90);
-        QVERIFY2(jpeg.ok(), qPrintable(jpeg.ok() ? QString() : jpeg.failure().describe()));
+        QVERIFY2(jpeg.ok(), qPrintable(describe(jpeg)));
         QVERIFY(jpeg->startsWith("\xFF\xD8"));
         const QImage image = decode(*jpeg);
         QCOMPARE(image.size(), expected);

@@ -1,4 +1,5 @@
 #include "ImageFixtures.h"
+#include "OutcomePrinting.h"
 #include "TemporaryHome.h"
 #include "artwork/PersonalArtwork.h"
 
@@ -174,7 +175,7 @@ private slots:
         const QUrl url = text.startsWith("https:") ? QUrl(text) : QUrl("file://" + text);
         const Outcome<QByteArray> read = PersonalArtwork::readPhoto(url);
         if (code == 0) {
-            QVERIFY2(read.ok(), qPrintable(read.ok() ? "" : read.failure().describe()));
+            QVERIFY2(read.ok(), qPrintable(describe(read)));
             QCOMPARE(*read, photo);
         } else if (code == 1) {
             QVERIFY(read.failed());

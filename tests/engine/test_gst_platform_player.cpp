@@ -1,6 +1,4 @@
-#include "IcecastServer.h"
-#include "TestCertificates.h"
-#include "TestServer.h"
+#include "LiveStreamServers.h"
 #include "engine/GstPlatformPlayer.h"
 #include "platform/Clock.h"
 #include "platform/HttpSession.h"
@@ -45,22 +43,16 @@ class GstPlatformPlayerTest : public QObject {
     Q_OBJECT
 
 private:
-    IcecastServer icecast_;
-    NginxServer nginx_;
+    LiveStreamServers servers_;
+    IcecastServer& icecast_ = servers_.icecast;
+    NginxServer& nginx_ = servers_.nginx;
 
 private slots:
     void initTestCase() {
         qputenv("ORVANTA_AUDIO_SINK", "fakesink sync=true");
-        TestCertificates::instance();
-        installAdditionalTrust();
-        QVERIFY(icecast_.start("/radio.mp3"));
-        NginxServer::Options options;
-        options.tlsServerConfig = QStringLiteral(R"(
-            location /live/ { proxy_pass http://127.0.0.1:%1/; proxy_buffering off; }
+        QVERIFY(servers_.start("/radio.mp3", {{"/live/", {}}}, R"(
             location /hls/ { types { application/vnd.apple.mpegurl m3u8; video/mp2t ts; } }
-        )")
-                                      .arg(icecast_.port());
-        QVERIFY(nginx_.start(options));
+        )"));
         QDir().mkpath(nginx_.root() + "/hls");
         QProcess ffmpeg;
         ffmpeg.start("ffmpeg", {"-hide_banner",
@@ -127,9 +119,8 @@ private slots:
         NginxServer rogue;
         NginxServer::Options options;
         options.untrustedCertificate = true;
-        options.tlsServerConfig =
-            QStringLiteral("location /live/ { proxy_pass http://127.0.0.1:%1/; }")
-                .arg(icecast_.port());
+        options.tlsServerConfig = QStringLiteral("location /live/ { %1 }")
+                                      .arg(NginxServer::relayTo(icecast_.port(), "/"));
         QVERIFY(rogue.start(options));
         Reports reports;
         GstPlatformPlayer player;

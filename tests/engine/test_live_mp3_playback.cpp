@@ -1,6 +1,4 @@
-#include "IcecastServer.h"
-#include "TestCertificates.h"
-#include "TestServer.h"
+#include "LiveStreamServers.h"
 #include "engine/LiveMP3Playback.h"
 #include "platform/HttpSession.h"
 
@@ -54,37 +52,22 @@ class LiveMP3PlaybackTest : public QObject {
     Q_OBJECT
 
 private:
-    IcecastServer icecast_;
-    NginxServer nginx_;
+    LiveStreamServers servers_;
+    IcecastServer& icecast_ = servers_.icecast;
+    NginxServer& nginx_ = servers_.nginx;
 
 private slots:
     void initTestCase() {
         qputenv("ORVANTA_AUDIO_SINK", "fakesink sync=true");
-        TestCertificates::instance();
-        installAdditionalTrust();
-        QVERIFY(icecast_.start("/worship.mp3"));
-        NginxServer::Options options;
-        options.tlsServerConfig = QStringLiteral(R"(
-            location /chunked/ {
-                proxy_pass http://127.0.0.1:%1/;
-                proxy_buffering off;
-            }
-            location /closed/ {
-                proxy_pass http://127.0.0.1:%1/;
-                proxy_buffering off;
-                chunked_transfer_encoding off;
-            }
-            location /nometa/ {
-                proxy_pass http://127.0.0.1:%1/;
-                proxy_buffering off;
-                proxy_set_header Icy-MetaData "";
-            }
+        QVERIFY(servers_.start("/worship.mp3",
+                               {{"/chunked/", {}},
+                                {"/closed/", "chunked_transfer_encoding off;"},
+                                {"/nometa/", "proxy_set_header Icy-MetaData \"\";"}},
+                               R"(
             location = /aacp { default_type audio/aacp; return 200 "not mp3"; }
             location = /to-plain { return 302 http://127.0.0.1:{{PLAIN_PORT}}/tone.mp3; }
             location = /tone.mp3 { types { } default_type audio/mpeg; }
-        )")
-                                      .arg(icecast_.port());
-        QVERIFY(nginx_.start(options));
+        )"));
         QProcess ffmpeg;
         ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                 "sine=frequency=330:sample_rate=44100:duration=1.5", "-c:a",

@@ -1,5 +1,6 @@
 #include "Await.h"
 #include "ManualClock.h"
+#include "OutcomePrinting.h"
 #include "SilentUpstream.h"
 #include "TestCertificates.h"
 #include "TestServer.h"
@@ -25,12 +26,10 @@ std::optional<QByteArray> headerOf(const StreamCheckResult& result, QByteArrayVi
     return head.header(name);
 }
 
+// A checked stream reads "ok" and its address.
 QString describe(const Outcome<StreamCheckResult>& outcome) {
-    if (outcome.ok())
-        return u"ok "_s + outcome->address.text();
-    if (outcome.cancelled())
-        return u"cancelled"_s;
-    return outcome.failure().describe();
+    return test::describe(
+        outcome, [](const StreamCheckResult& result) { return u"ok "_s + result.address.text(); });
 }
 
 }  // namespace
@@ -49,21 +48,13 @@ private:
             u"https://%1:%2%3"_s.arg(host).arg(nginx_.tlsPort()).arg(pathAndQuery));
     }
 
-    static Outcome<StreamCheckResult> await(const Task<Outcome<StreamCheckResult>>& task,
-                                            int timeoutMs = 15000) {
-        if (!waitFor(task, timeoutMs))
-            return Failure::url(UrlError::unknown, u"test gave up waiting"_s);
-        return task.result();
-    }
-
     static std::optional<StreamResponseError> refusal(const Outcome<StreamCheckResult>& outcome) {
         return outcome.failed() ? StreamResponseError::from(outcome.failure()) : std::nullopt;
     }
 
 private slots:
     void initTestCase() {
-        TestCertificates::instance();
-        QVERIFY(installAdditionalTrust() > 0);
+        QVERIFY(trustTestCertificates());
         NginxServer::Options options;
         options.tlsServerConfig =
             uR"(
@@ -105,7 +96,7 @@ private slots:
     }
 
     void streamAnswerGivesItsHead() {
-        const auto outcome = await(StreamProbe().check(address(u"/tone.mp3"_s)));
+        const auto outcome = waitForOutcome(StreamProbe().check(address(u"/tone.mp3"_s)));
         QVERIFY2(outcome.ok(), qPrintable(describe(outcome)));
         QCOMPARE(outcome->address, address(u"/tone.mp3"_s));
         QCOMPARE(outcome->finalUrl, nginx_.httpsUrl(u"/tone.mp3"_s));
@@ -115,7 +106,7 @@ private slots:
     }
 
     void requestAsksForAudioAndTitles() {
-        const auto outcome = await(StreamProbe().check(address(u"/echo"_s)));
+        const auto outcome = waitForOutcome(StreamProbe().check(address(u"/echo"_s)));
         QVERIFY2(outcome.ok(), qPrintable(describe(outcome)));
         QCOMPARE(headerOf(*outcome, "X-Seen-Accept"),
                  std::optional<QByteArray>(
@@ -129,7 +120,7 @@ private slots:
         // the head comes back in time.
         QElapsedTimer elapsed;
         elapsed.start();
-        const auto outcome = await(StreamProbe().check(address(u"/slow.mp3"_s)), 5000);
+        const auto outcome = waitForOutcome(StreamProbe().check(address(u"/slow.mp3"_s)), 5000);
         QVERIFY2(outcome.ok(), qPrintable(describe(outcome)));
         QVERIFY(elapsed.elapsed() < 5000);
     }
@@ -160,7 +151,7 @@ private slots:
         QFETCH(WebUrl, url);
         QFETCH(QString, resolved);
         QFETCH(int, status);
-        const auto outcome = await(StreamProbe().resolve(url));
+        const auto outcome = waitForOutcome(StreamProbe().resolve(url));
         if (!resolved.isEmpty()) {
             QVERIFY2(outcome.ok(), qPrintable(describe(outcome)));
             QCOMPARE(outcome->address.text(), resolved);
@@ -190,7 +181,8 @@ private slots:
         QFETCH(std::optional<double>, retryAfter);
         QFETCH(bool, permanent);
         ManualClock clock(0, QDateTime(QDate(2026, 3, 14), QTime(10, 0), QTimeZone::utc()));
-        const auto outcome = await(StreamProbe(HttpSession::shared(), clock).check(address(path)));
+        const auto outcome =
+            waitForOutcome(StreamProbe(HttpSession::shared(), clock).check(address(path)));
         QVERIFY2(outcome.failed(), qPrintable(describe(outcome)));
         QCOMPARE(refusal(outcome), std::optional(StreamResponseError{status, retryAfter}));
         QCOMPARE(isPermanentStatus(status), permanent);
@@ -198,7 +190,7 @@ private slots:
     }
 
     void redirectWithinHttpsIsFollowed() {
-        const auto outcome = await(StreamProbe().check(address(u"/to-secure"_s)));
+        const auto outcome = waitForOutcome(StreamProbe().check(address(u"/to-secure"_s)));
         QVERIFY2(outcome.ok(), qPrintable(describe(outcome)));
         QCOMPARE(outcome->address, address(u"/to-secure"_s));
         QCOMPARE(outcome->finalUrl, nginx_.httpsUrl(u"/tone.mp3"_s));
@@ -211,8 +203,8 @@ private slots:
         QVERIFY(rogue.start(options));
         QVERIFY(rogue.writeFile("tone.mp3", "x"));
         const WebUrl url = *WebUrl::fromQUrl(rogue.httpsUrl(u"/tone.mp3"_s));
-        for (const auto& outcome :
-             {await(StreamProbe().check(url)), await(StreamProbe().resolve(url))}) {
+        for (const auto& outcome : {waitForOutcome(StreamProbe().check(url)),
+                                    waitForOutcome(StreamProbe().resolve(url))}) {
             QVERIFY2(outcome.failed(), qPrintable(describe(outcome)));
             QVERIFY2(outcome.failure().isTLSFailure(), qPrintable(describe(outcome)));
         }
@@ -221,7 +213,7 @@ private slots:
     void transportFailureIsPassedOn() {
         const WebUrl nobody =
             *WebUrl::parse(u"https://127.0.0.1:%1/lounge"_s.arg(freeLoopbackPort()));
-        const auto outcome = await(StreamProbe().resolve(nobody));
+        const auto outcome = waitForOutcome(StreamProbe().resolve(nobody));
         QVERIFY2(outcome.failed(), qPrintable(describe(outcome)));
         QVERIFY2(outcome.failure().isUrl(UrlError::cannotConnectToHost),
                  qPrintable(describe(outcome)));

@@ -1,7 +1,5 @@
-#include "IcecastServer.h"
+#include "LiveStreamServers.h"
 #include "SpectrumBufferAccess.h"
-#include "TestCertificates.h"
-#include "TestServer.h"
 #include "engine/StreamSpectrumReader.h"
 #include "platform/HttpSession.h"
 
@@ -37,8 +35,8 @@ class StreamSpectrumReaderTest : public QObject {
     Q_OBJECT
 
 private:
-    IcecastServer icecast_;
-    NginxServer nginx_;
+    LiveStreamServers servers_;
+    NginxServer& nginx_ = servers_.nginx;
     qsizetype aacSize_ = 0;
 
     bool encodeAac(const QString& path) {
@@ -51,20 +49,11 @@ private:
 
 private slots:
     void initTestCase() {
-        TestCertificates::instance();
-        QVERIFY(installAdditionalTrust() > 0);
-        QVERIFY(icecast_.start(u"/live.mp3"_s));
-        NginxServer::Options options;
-        options.tlsServerConfig =
-            uR"(
-            location /icecast/ {
-                proxy_pass http://127.0.0.1:%1/;
-                proxy_buffering off;
-            }
+        QVERIFY(servers_.start(u"/live.mp3"_s, {{u"/icecast/"_s, {}}},
+                               uR"(
             location = /tone.aac { types { } default_type audio/aac; limit_rate 48k; }
             location = /untyped { types { } default_type ""; limit_rate 48k; }
-        )"_s.arg(icecast_.port());
-        QVERIFY(nginx_.start(options));
+        )"_s));
         QVERIFY(encodeAac(nginx_.root() + u"/tone.aac"_s));
         QFile encoded(nginx_.root() + u"/tone.aac"_s);
         aacSize_ = encoded.size();

@@ -1,4 +1,6 @@
 #include "Await.h"
+#include "ManualClock.h"
+#include "OutcomePrinting.h"
 #include "SilentUpstream.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
@@ -37,23 +39,19 @@ private:
                             HttpHeaders headers = {}) {
         HttpRequest request(url, timeout);
         request.headers = headers;
-        auto task = HttpSession::shared().fetch(request, maxBytes);
-        if (!waitFor(task))
-            return Failure::url(UrlError::unknown, "test gave up waiting");
-        return task.result();
+        return waitForOutcome(HttpSession::shared().fetch(request, maxBytes));
     }
 
 private slots:
     void initTestCase() {
-        TestCertificates::instance();
-        QVERIFY(installAdditionalTrust() > 0);
+        QVERIFY(trustTestCertificates());
         NginxServer::Options options;
         options.tlsServerConfig = QStringLiteral(R"(
             location = /redirect-to-plain { return 302 http://127.0.0.1:{{PLAIN_PORT}}/hello.txt; }
             location /gz/ { gzip on; gzip_types *; gzip_min_length 1; }
-            location /stall { proxy_pass http://127.0.0.1:%1; proxy_read_timeout 60s; }
+            location /stall { %1 }
         )")
-                                      .arg(upstream_.port());
+                                      .arg(NginxServer::relayTo(upstream_.port()));
         QVERIFY(nginx_.start(options));
         QVERIFY(nginx_.writeFile("hello.txt", "Привіт, ефір\n"));
         QVERIFY(nginx_.writeFile("exact.bin", bytes(1000)));
@@ -62,7 +60,7 @@ private slots:
 
     void wholeBodyWithResponseDetails() {
         auto result = fetch(nginx_.httpsUrl("/hello.txt"));
-        QVERIFY2(result.ok(), qPrintable(result.ok() ? "" : result.failure().describe()));
+        QVERIFY2(result.ok(), qPrintable(describe(result)));
         const HttpResponse& response = result->response;
         QVERIFY(response.isHTTP);
         QCOMPARE(response.status, 200);
@@ -125,10 +123,48 @@ private slots:
     void stalledServerTimesOut() {
         QElapsedTimer elapsed;
         elapsed.start();
-        auto result = fetch(nginx_.httpsUrl("/stall"), 1 << 20, 0.3);
+        ManualClock clock;
+        HttpSession session(clock);
+        const int connectionsBefore = upstream_.connections();
+        auto task = session.fetch(HttpRequest(nginx_.httpsUrl("/stall"), 0.3), 1 << 20);
+        QTRY_VERIFY(upstream_.connections() > connectionsBefore);
+        clock.advance(0.29);
+        QVERIFY(!task.isDone());
+        clock.advance(0.02);
+        const Outcome<HttpBody> result = waitForOutcome(task);
         QVERIFY(result.failed());
         QCOMPARE(result.failure().code, long(UrlError::timedOut));
         QVERIFY(elapsed.elapsed() < 5000);
+    }
+
+    void everyPieceOfProgressPutsOffTheIdleTimeOut() {
+        ManualClock clock;
+        HttpSession session(clock);
+        SilentUpstream server;
+        auto stream = session.openStream(
+            HttpRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/trickle").arg(server.port())), 1));
+        auto head = stream->response();
+        QTRY_VERIFY(server.connections() > 0);
+        clock.advance(0.6);
+        server.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+        QVERIFY(waitFor(head));
+        QVERIFY(head.result().ok());
+        // Three seconds in all, never a whole one without a byte.
+        for (int piece = 0; piece < 4; ++piece) {
+            clock.advance(0.6);
+            auto read = stream->read();
+            server.send("x");
+            QVERIFY(waitFor(read));
+            QVERIFY2(read.result().ok() && read.result().value(),
+                     qPrintable(describe(read.result())));
+        }
+        auto waiting = stream->read();
+        clock.advance(0.99);
+        QVERIFY(!waiting.isDone());
+        clock.advance(0.02);
+        QVERIFY(waitFor(waiting));
+        QVERIFY(waiting.result().failed());
+        QCOMPARE(waiting.result().failure().code, long(UrlError::timedOut));
     }
 
     void cancellationMidFlightIsItsOwnOutcome() {

@@ -1,4 +1,5 @@
 #include "CatalogFixtures.h"
+#include "OutcomePrinting.h"
 #include "stations/CatalogAnswer.h"
 #include "stations/CatalogDecoding.h"
 

@@ -1,5 +1,6 @@
 #include "Await.h"
 #include "ManualClock.h"
+#include "OutcomePrinting.h"
 #include "TestCertificates.h"
 #include "TestServer.h"
 #include "stations/StationAPI.h"
@@ -20,16 +21,12 @@ private:
 
     Outcome<NowPlayingSnapshot> fetch(const QString& id) {
         StationAPI api(clock_, StationAPIConfiguration{nginx_.httpsUrl(""), std::nullopt, 5});
-        auto task = api.nowPlaying(id);
-        if (!waitFor(task))
-            return Failure::url(UrlError::unknown, "gave up");
-        return task.result();
+        return waitForOutcome(api.nowPlaying(id));
     }
 
 private slots:
     void initTestCase() {
-        TestCertificates::instance();
-        installAdditionalTrust();
+        QVERIFY(trustTestCertificates());
         NginxServer::Options options;
         options.tlsServerConfig = "location /api/ { default_type application/json; }";
         QVERIFY(nginx_.start(options));
@@ -46,7 +43,7 @@ private slots:
 
     void aCurrentSnapshotGivesTheTrack() {
         auto result = fetch("worship");
-        QVERIFY2(result.ok(), qPrintable(result.ok() ? "" : result.failure().describe()));
+        QVERIFY2(result.ok(), qPrintable(describe(result)));
         QCOMPARE(result->stationId, QStringLiteral("worship"));
         const auto track = result->currentTrack(clock_.wallNow());
         QVERIFY(track.has_value());

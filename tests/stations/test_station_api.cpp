@@ -1,6 +1,7 @@
 #include "Await.h"
 #include "CatalogFixtures.h"
 #include "ManualClock.h"
+#include "OutcomePrinting.h"
 #include "SilentUpstream.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
@@ -54,12 +55,11 @@ QByteArray fileContent(const QString& path) {
     return content ? *content : QByteArray("<unreadable>");
 }
 
+// A catalog result reads "cached" or "fresh".
 QString describe(const Outcome<CatalogResult>& result) {
-    if (result.cancelled())
-        return QStringLiteral("cancelled");
-    if (result.failed())
-        return result.failure().describe();
-    return result->isCached ? QStringLiteral("cached") : QStringLiteral("fresh");
+    return test::describe(result, [](const CatalogResult& catalog) {
+        return catalog.isCached ? QStringLiteral("cached") : QStringLiteral("fresh");
+    });
 }
 
 StationCatalog catalogOf(const QByteArray& document) {
@@ -118,23 +118,28 @@ private:
     }
 
     Outcome<CatalogResult> fetch(StationAPI& client) {
+        return waitForOutcome(client.fetchCatalog());
+    }
+
+    // A fetch from the stalled server, whose time-out falls due once the
+    // request hangs there: the client's session runs on the test's clock.
+    Outcome<CatalogResult> fetchTimingOut(StationAPI& client) {
+        const int connectionsBefore = upstream_.connections();
         auto task = client.fetchCatalog();
-        if (!waitFor(task))
-            return Failure::url(UrlError::unknown, QStringLiteral("test gave up waiting"));
-        return task.result();
+        if (!QTest::qWaitFor([&] { return upstream_.connections() > connectionsBefore; }))
+            return Failure::url(UrlError::unknown, QStringLiteral("the request never arrived"));
+        clock_.advance(1);
+        return waitForOutcome(task);
     }
 
     void storeCacheFile() { QVERIFY(writeCatalogCacheFile(cacheFile_, storedCache).ok()); }
 
 private slots:
     void initTestCase() {
-        TestCertificates::instance();
-        QVERIFY(installAdditionalTrust() > 0);
+        QVERIFY(trustTestCertificates());
         files_ = startCatalogServer({});
         failing_ = startCatalogServer(QStringLiteral("return 500;"));
-        stalled_ = startCatalogServer(
-            QStringLiteral("proxy_pass http://127.0.0.1:%1; proxy_read_timeout 60s;")
-                .arg(upstream_.port()));
+        stalled_ = startCatalogServer(NginxServer::relayTo(upstream_.port()));
         QVERIFY(files_ && failing_ && stalled_);
     }
 
@@ -307,14 +312,15 @@ private slots:
     }
 
     void stalledServerTimesOut() {
-        StationAPI withoutCache(clock_, configuration(origin(*stalled_), 0.3));
-        const Outcome<CatalogResult> failure = fetch(withoutCache);
+        HttpSession session(clock_);
+        StationAPI withoutCache(clock_, configuration(origin(*stalled_), 0.3), session);
+        const Outcome<CatalogResult> failure = fetchTimingOut(withoutCache);
         QVERIFY(failure.failed());
         QCOMPARE(failure.failure().code, long(UrlError::timedOut));
 
         storeCacheFile();
-        StationAPI withCache(clock_, configuration(origin(*stalled_), 0.3));
-        const Outcome<CatalogResult> result = fetch(withCache);
+        StationAPI withCache(clock_, configuration(origin(*stalled_), 0.3), session);
+        const Outcome<CatalogResult> result = fetchTimingOut(withCache);
         QCOMPARE(describe(result), QStringLiteral("cached"));
         QCOMPARE(result->catalog, catalogOf(ukraineOnly()));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+#include "platform/Outcome.h"
 #include "platform/Task.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,16 @@ bool waitFor(const Task<T>& task, int timeoutMs = 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return task.isDone();
+}
+
+// The outcome of `task` once it is done. A task still running after
+// `timeoutMs` gives an "unknown" failure that no code under test reports, so
+// the assertions on the outcome fail and say why.
+template <typename T>
+Outcome<T> waitForOutcome(const Task<Outcome<T>>& task, int timeoutMs = 15000) {
+    if (!waitFor(task, timeoutMs))
+        return Failure::url(UrlError::unknown, QStringLiteral("the test gave up waiting"));
+    return task.result();
 }
 
 }  // namespace orvanta::test

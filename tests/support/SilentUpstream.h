@@ -8,7 +8,8 @@ namespace orvanta::test {
 
 // A peer on 127.0.0.1 that accepts connections and never answers, not even
 // a TLS handshake: what a hung server looks like from the client. Dropping
-// its connections looks like the server resetting them.
+// its connections looks like the server resetting them; `send` lets a test
+// make it say something after all, piece by piece, when it chooses.
 class SilentUpstream {
 public:
     SilentUpstream() {
@@ -22,6 +23,15 @@ public:
 
     quint16 port() const { return server_.serverPort(); }
     int connections() const { return static_cast<int>(sockets_.size()); }
+    // Writes `bytes` on every connection that is still open.
+    void send(const QByteArray& bytes) {
+        for (QTcpSocket* socket : sockets_) {
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(bytes);
+                socket->flush();
+            }
+        }
+    }
     void dropConnections() {
         qDeleteAll(sockets_);
         sockets_.clear();

@@ -1,5 +1,7 @@
 #include "TestCertificates.h"
 
+#include "platform/HttpSession.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,6 +67,13 @@ const TestCertificates& TestCertificates::instance() {
         return result;
     }();
     return certificates;
+}
+
+bool trustTestCertificates() {
+    // The CA file is exported when the certificates are made; the trust is
+    // read from it.
+    TestCertificates::instance();
+    return installAdditionalTrust() > 0;
 }
 
 }  // namespace orvanta::test

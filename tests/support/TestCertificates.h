@@ -22,4 +22,8 @@ public:
     QString folder;
 };
 
+// Makes this process's HTTP sessions trust the test CA, as every test against
+// the TLS servers needs before its first request. False when it did not take.
+bool trustTestCertificates();
+
 }  // namespace orvanta::test

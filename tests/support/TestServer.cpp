@@ -75,6 +75,13 @@ NginxServer::~NginxServer() {
     stop();
 }
 
+QString NginxServer::relayTo(quint16 port, const QString& upstreamPath) {
+    return QStringLiteral(
+               "proxy_pass http://127.0.0.1:%1%2; proxy_buffering off; proxy_read_timeout 60s;")
+        .arg(port)
+        .arg(upstreamPath);
+}
+
 bool NginxServer::writeFile(const QString& relativePath, const QByteArray& content) const {
     const QString path = root_ + "/" + relativePath;
     QDir().mkpath(QFileInfo(path).path());

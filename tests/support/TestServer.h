@@ -53,6 +53,13 @@ public:
     NginxServer();
     ~NginxServer();
 
+    // Directives relaying a location to a plain HTTP server on the loopback
+    // `port` as it answers: nothing is buffered and a silent server is waited
+    // on for a minute, so a live stream, or a hang, reaches the client as it
+    // is. `upstreamPath` empty passes the request's own path on; "/" puts it
+    // in place of the location's prefix.
+    static QString relayTo(quint16 port, const QString& upstreamPath = {});
+
     bool start() { return start(Options()); }
     bool start(const Options& options);
     void stop();
