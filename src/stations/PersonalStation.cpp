@@ -3,6 +3,7 @@
 #include "platform/JsonReader.h"
 #include "stations/CatalogAddress.h"
 #include "stations/Graphemes.h"
+#include "stations/StationTexts.h"
 
 #include <QJsonArray>
 
@@ -78,12 +79,11 @@ std::variant<PersonalStation, PersonalStation::ValidationError> PersonalStation:
 QString PersonalStation::message(ValidationError error) {
     switch (error) {
         case ValidationError::name:
-            return QStringLiteral("Введіть назву станції — від 1 до 80 символів.");
+            return StationTexts::nameRefused;
         case ValidationError::address:
-            return QStringLiteral(
-                "Введіть пряме HTTPS-посилання на аудіопотік без логіна, пароля та фрагмента #.");
+            return StationTexts::addressRefused;
         case ValidationError::duplicate:
-            return QStringLiteral("Цей потік уже є у ваших станціях.");
+            return StationTexts::duplicateRefused;
     }
     return {};
 }
@@ -100,7 +100,7 @@ Station PersonalStation::asStation(const PhotoFileAddress& photoFileAddress) con
     Station station;
     station.id = stationId();
     station.title = title;
-    station.subtitle = QStringLiteral("Власна станція");
+    station.subtitle = StationTexts::personalSubtitle;
     station.sortOrder = 0;
     station.isVisible = true;
     station.isEnabled = true;

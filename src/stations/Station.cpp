@@ -3,6 +3,7 @@
 #include "platform/Deployment.h"
 #include "platform/JsonReader.h"
 #include "stations/CatalogAddress.h"
+#include "stations/StationTexts.h"
 
 #include <algorithm>
 #include <cassert>
@@ -10,8 +11,6 @@
 namespace orvanta {
 
 namespace {
-
-const QString personalSubtitle = QStringLiteral("Власна станція");
 
 void readStream(json::ObjectReader& fields, Station::Stream& stream) {
     fields.readText(QStringLiteral("url"), stream.url, WebUrl::parse, json::BadValue::url);
@@ -63,7 +62,7 @@ std::optional<QString> Station::displaySubtitle() const {
     if (subtitle)
         return subtitle;
     if (isPersonal())
-        return personalSubtitle;
+        return StationTexts::personalSubtitle;
     return std::nullopt;
 }
 
