@@ -1,28 +1,32 @@
 #include "artwork/CatalogResult.h"
 
-#include "nowplaying/JsonFieldReader.h"
+#include "platform/JsonReader.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QStringList>
 
 namespace orvanta::CatalogMatching {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+void readResult(json::ObjectReader& fields, Result& result) {
+    fields.read(u"artistName"_s, result.artistName);
+    fields.read(u"trackName"_s, result.trackName);
+    fields.read(u"collectionName"_s, result.collectionName);
+    fields.read(u"artworkUrl100"_s, result.artworkUrl100);
+    fields.read(u"trackViewUrl"_s, result.trackViewUrl);
+    fields.read(u"kind"_s, result.kind);
+}
+
+void readResults(json::ObjectReader& fields, QList<Result>& results) {
+    fields.readList(u"results"_s, results, readResult);
+}
+
+}  // namespace
+
 Outcome<Result> Result::fromJson(const QJsonObject& object) {
-    JsonFieldReader reader(object);
-    Result result;
-    result.artistName = reader.optionalText("artistName"_L1);
-    result.trackName = reader.optionalText("trackName"_L1);
-    result.collectionName = reader.optionalText("collectionName"_L1);
-    result.artworkUrl100 = reader.optionalUrl("artworkUrl100"_L1);
-    result.trackViewUrl = reader.optionalUrl("trackViewUrl"_L1);
-    result.kind = reader.optionalText("kind"_L1);
-    if (reader.failure())
-        return *reader.failure();
-    return result;
+    return json::decodeRecord<Result>(object, json::Place(), json::Style::keyed, readResult);
 }
 
 Result Result::fromDeezer(const DeezerTrack& track) {
@@ -49,27 +53,7 @@ Result Result::fromDeezer(const DeezerTrack& track) {
 }
 
 Outcome<QList<Result>> decodeITunesResults(const QByteArray& body) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        return Failure::decoding(error.errorString());
-    if (!document.isObject())
-        return Failure::decoding(u"Expected an object"_s);
-    const QJsonValue results = document.object().value("results"_L1);
-    if (!results.isArray())
-        return Failure::decoding(results.isUndefined()
-                                     ? u"Missing key \"results\""_s
-                                     : u"Expected an array for key \"results\""_s);
-    QList<Result> decoded;
-    for (const QJsonValue& entry : results.toArray()) {
-        if (!entry.isObject())
-            return Failure::decoding(u"Expected an object in \"results\""_s);
-        Outcome<Result> result = Result::fromJson(entry.toObject());
-        if (!result)
-            return result.failure();
-        decoded.append(std::move(result).value());
-    }
-    return decoded;
+    return json::decodeRecordDocument<QList<Result>>(body, json::Style::keyed, readResults);
 }
 
 }  // namespace orvanta::CatalogMatching

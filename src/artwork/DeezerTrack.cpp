@@ -1,8 +1,6 @@
 #include "artwork/DeezerTrack.h"
 
-#include "nowplaying/JsonFieldReader.h"
-
-#include <QJsonArray>
+#include "platform/JsonReader.h"
 
 namespace orvanta {
 
@@ -10,75 +8,32 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::optional<DeezerTrack::Artist> readArtist(JsonFieldReader& reader, QLatin1StringView key) {
-    const std::optional<QJsonObject> object = reader.optionalObject(key);
-    if (!object)
-        return std::nullopt;
-    JsonFieldReader fields(*object);
-    DeezerTrack::Artist artist{fields.optionalText("name"_L1)};
-    if (fields.failure()) {
-        reader.fail(fields.failure()->message);
-        return std::nullopt;
-    }
-    return artist;
+void readArtist(json::ObjectReader& fields, DeezerTrack::Artist& artist) {
+    fields.read(u"name"_s, artist.name);
 }
 
-std::optional<DeezerTrack::Album> readAlbum(JsonFieldReader& reader) {
-    const std::optional<QJsonObject> object = reader.optionalObject("album"_L1);
-    if (!object)
-        return std::nullopt;
-    JsonFieldReader fields(*object);
-    DeezerTrack::Album album;
-    album.title = fields.optionalText("title"_L1);
-    album.coverBig = fields.optionalUrl("cover_big"_L1);
-    album.coverMedium = fields.optionalUrl("cover_medium"_L1);
-    if (fields.failure()) {
-        reader.fail(fields.failure()->message);
-        return std::nullopt;
-    }
-    return album;
+void readAlbum(json::ObjectReader& fields, DeezerTrack::Album& album) {
+    fields.read(u"title"_s, album.title);
+    fields.read(u"cover_big"_s, album.coverBig);
+    fields.read(u"cover_medium"_s, album.coverMedium);
 }
 
-QList<DeezerTrack::Artist> readContributors(const QJsonObject& object, JsonFieldReader& reader) {
-    QList<DeezerTrack::Artist> contributors;
-    const QJsonValue value = object.value("contributors"_L1);
-    if (value.isUndefined() || value.isNull())
-        return contributors;
-    if (!value.isArray()) {
-        reader.fail(u"Expected an array for key \"contributors\""_s);
-        return contributors;
-    }
-    for (const QJsonValue& element : value.toArray()) {
-        if (!element.isObject()) {
-            reader.fail(u"Expected an object in \"contributors\""_s);
-            return {};
-        }
-        JsonFieldReader fields(element.toObject());
-        DeezerTrack::Artist contributor{fields.optionalText("name"_L1)};
-        if (fields.failure()) {
-            reader.fail(fields.failure()->message);
-            return {};
-        }
-        contributors.append(contributor);
-    }
-    return contributors;
+void readTrack(json::ObjectReader& fields, DeezerTrack& track) {
+    fields.read(u"id"_s, track.id);
+    fields.read(u"title"_s, track.title);
+    fields.readRecord(u"artist"_s, track.artist, readArtist);
+    std::optional<QList<DeezerTrack::Artist>> contributors;
+    fields.readList(u"contributors"_s, contributors, readArtist);
+    track.contributors = contributors.value_or(QList<DeezerTrack::Artist>());
+    fields.readRecord(u"album"_s, track.album, readAlbum);
+    fields.read(u"link"_s, track.link);
+    fields.read(u"type"_s, track.type);
 }
 
 }  // namespace
 
 Outcome<DeezerTrack> DeezerTrack::fromJson(const QJsonObject& object) {
-    JsonFieldReader reader(object);
-    DeezerTrack track;
-    track.id = reader.optionalInteger("id"_L1);
-    track.title = reader.optionalText("title"_L1);
-    track.artist = readArtist(reader, "artist"_L1);
-    track.contributors = readContributors(object, reader);
-    track.album = readAlbum(reader);
-    track.link = reader.optionalUrl("link"_L1);
-    track.type = reader.optionalText("type"_L1);
-    if (reader.failure())
-        return *reader.failure();
-    return track;
+    return json::decodeRecord<DeezerTrack>(object, json::Place(), json::Style::keyed, readTrack);
 }
 
 }  // namespace orvanta

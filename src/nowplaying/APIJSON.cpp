@@ -1,7 +1,7 @@
 #include "nowplaying/APIJSON.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include "platform/JsonReader.h"
+
 #include <QTimeZone>
 
 namespace orvanta::APIJSON {
@@ -93,15 +93,13 @@ QString formatDate(const QDateTime& date) {
 }
 
 Outcome<QJsonObject> parseObject(QByteArrayView json) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return Failure::decoding(QStringLiteral("Malformed JSON at offset %1: %2")
-                                     .arg(error.offset)
-                                     .arg(error.errorString()));
-    if (!document.isObject())
-        return Failure::decoding(QStringLiteral("Expected a JSON object"));
-    return document.object();
+    json::Problem problem(json::Style::keyed);
+    const std::optional<QJsonValue> document = json::parseDocument(json, problem);
+    if (document && !document->isObject())
+        problem.wrongType(json::Place(), json::Type::object, *document);
+    if (problem.has())
+        return problem.failure();
+    return document->toObject();
 }
 
 }  // namespace orvanta::APIJSON

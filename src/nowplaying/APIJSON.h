@@ -18,8 +18,6 @@ namespace orvanta {
 // fails the decode with "Expected RFC 3339 date".
 namespace APIJSON {
 
-inline const QString invalidDateMessage = QStringLiteral("Expected RFC 3339 date");
-
 // The instant an RFC 3339 date-time names, in UTC; none for any other text.
 // Precision is kept to the millisecond (further digits are dropped).
 std::optional<QDateTime> parseDate(QStringView text);

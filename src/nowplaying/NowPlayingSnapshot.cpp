@@ -1,7 +1,7 @@
 #include "nowplaying/NowPlayingSnapshot.h"
 
 #include "nowplaying/APIJSON.h"
-#include "nowplaying/JsonFieldReader.h"
+#include "platform/JsonReader.h"
 
 namespace orvanta {
 
@@ -23,6 +23,27 @@ bool isFresh(const std::optional<QDateTime>& observedAt, const std::optional<QDa
 void insertDate(QJsonObject& object, QLatin1StringView key, const std::optional<QDateTime>& date) {
     if (date)
         object.insert(key, APIJSON::formatDate(*date));
+}
+
+void readDate(json::ObjectReader& fields, const QString& key, std::optional<QDateTime>& date) {
+    fields.readText(key, date, APIJSON::parseDate, json::BadValue::rfc3339Date);
+}
+
+void readListeners(json::ObjectReader& fields, Listeners& listeners) {
+    fields.read(u"count"_s, listeners.count);
+    fields.read(u"status"_s, listeners.status);
+    readDate(fields, u"observedAt"_s, listeners.observedAt);
+    readDate(fields, u"expiresAt"_s, listeners.expiresAt);
+}
+
+void readSnapshot(json::ObjectReader& fields, NowPlayingSnapshot& snapshot) {
+    fields.read(u"stationId"_s, snapshot.stationId);
+    fields.read(u"eventId"_s, snapshot.eventId);
+    readDate(fields, u"observedAt"_s, snapshot.observedAt);
+    readDate(fields, u"expiresAt"_s, snapshot.expiresAt);
+    fields.read(u"status"_s, snapshot.status);
+    fields.readRecord(u"track"_s, snapshot.track, &RadioTrack::fromJson);
+    fields.readRecord(u"listeners"_s, snapshot.listeners, readListeners);
 }
 
 }  // namespace
@@ -51,15 +72,7 @@ QJsonObject Listeners::toJson() const {
 }
 
 Outcome<Listeners> Listeners::fromJson(const QJsonObject& object) {
-    JsonFieldReader reader(object);
-    Listeners listeners;
-    listeners.count = reader.optionalInteger("count"_L1);
-    listeners.status = reader.requiredText("status"_L1);
-    listeners.observedAt = reader.optionalDate("observedAt"_L1);
-    listeners.expiresAt = reader.optionalDate("expiresAt"_L1);
-    if (reader.failure())
-        return *reader.failure();
-    return listeners;
+    return json::decodeRecord<Listeners>(object, json::Place(), json::Style::keyed, readListeners);
 }
 
 QJsonObject NowPlayingSnapshot::toJson() const {
@@ -78,30 +91,8 @@ QJsonObject NowPlayingSnapshot::toJson() const {
 }
 
 Outcome<NowPlayingSnapshot> NowPlayingSnapshot::fromJson(const QJsonObject& object) {
-    JsonFieldReader reader(object);
-    NowPlayingSnapshot snapshot;
-    snapshot.stationId = reader.requiredText("stationId"_L1);
-    snapshot.eventId = reader.optionalText("eventId"_L1);
-    snapshot.observedAt = reader.optionalDate("observedAt"_L1);
-    snapshot.expiresAt = reader.optionalDate("expiresAt"_L1);
-    snapshot.status = reader.requiredText("status"_L1);
-    const std::optional<QJsonObject> track = reader.optionalObject("track"_L1);
-    const std::optional<QJsonObject> listeners = reader.optionalObject("listeners"_L1);
-    if (reader.failure())
-        return *reader.failure();
-    if (track) {
-        Outcome<RadioTrack> decoded = RadioTrack::fromJson(*track);
-        if (!decoded.ok())
-            return decoded.propagate<NowPlayingSnapshot>();
-        snapshot.track = std::move(decoded).value();
-    }
-    if (listeners) {
-        Outcome<Listeners> decoded = Listeners::fromJson(*listeners);
-        if (!decoded.ok())
-            return decoded.propagate<NowPlayingSnapshot>();
-        snapshot.listeners = std::move(decoded).value();
-    }
-    return snapshot;
+    return json::decodeRecord<NowPlayingSnapshot>(object, json::Place(), json::Style::keyed,
+                                                  readSnapshot);
 }
 
 }  // namespace orvanta

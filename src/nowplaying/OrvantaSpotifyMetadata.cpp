@@ -1,7 +1,7 @@
 #include "nowplaying/OrvantaSpotifyMetadata.h"
 
-#include "nowplaying/JsonFieldReader.h"
 #include "nowplaying/RadioMetadataText.h"
+#include "platform/JsonReader.h"
 
 #include <QTimeZone>
 
@@ -31,25 +31,25 @@ std::optional<QUrl> artworkAddress(const std::optional<QString>& text) {
     return url;
 }
 
+void readMetadata(json::ObjectReader& fields, OrvantaSpotifyMetadata& metadata) {
+    fields.read(u"track_id"_s, metadata.trackId);
+    fields.read(u"title"_s, metadata.title);
+    fields.read(u"artist"_s, metadata.artist);
+    fields.read(u"album"_s, metadata.album);
+    fields.read(u"artwork"_s, metadata.artwork);
+    fields.read(u"playback_state"_s, metadata.playbackState);
+    fields.read(u"playback_health"_s, metadata.playbackHealth);
+    fields.read(u"observation_fresh"_s, metadata.observationFresh);
+    fields.read(u"observed_at"_s, metadata.observedAt);
+    if (metadata.observedAt && std::fabs(*metadata.observedAt) > maximumSeconds)
+        fields.refuse(u"observed_at"_s, json::BadValue::dateOutOfRange);
+}
+
 }  // namespace
 
 Outcome<OrvantaSpotifyMetadata> OrvantaSpotifyMetadata::fromJson(const QJsonObject& object) {
-    JsonFieldReader reader(object);
-    OrvantaSpotifyMetadata metadata;
-    metadata.trackId = reader.optionalText("track_id"_L1);
-    metadata.title = reader.optionalText("title"_L1);
-    metadata.artist = reader.optionalText("artist"_L1);
-    metadata.album = reader.optionalText("album"_L1);
-    metadata.artwork = reader.optionalText("artwork"_L1);
-    metadata.playbackState = reader.optionalText("playback_state"_L1);
-    metadata.playbackHealth = reader.optionalText("playback_health"_L1);
-    metadata.observationFresh = reader.optionalBoolean("observation_fresh"_L1);
-    metadata.observedAt = reader.optionalNumber("observed_at"_L1);
-    if (metadata.observedAt && std::fabs(*metadata.observedAt) > maximumSeconds)
-        reader.fail(u"Date out of range for key \"observed_at\""_s);
-    if (reader.failure())
-        return *reader.failure();
-    return metadata;
+    return json::decodeRecord<OrvantaSpotifyMetadata>(object, json::Place(), json::Style::keyed,
+                                                      readMetadata);
 }
 
 NowPlayingSnapshot OrvantaSpotifyMetadata::makeSnapshot(const QDateTime& now) const {

@@ -1,6 +1,6 @@
 #include "nowplaying/RadioTrack.h"
 
-#include "nowplaying/JsonFieldReader.h"
+#include "platform/JsonReader.h"
 
 namespace orvanta {
 
@@ -18,6 +18,14 @@ void insertUrl(QJsonObject& object, QLatin1StringView key, const std::optional<Q
         object.insert(key, value->toString(QUrl::FullyEncoded));
 }
 
+void readTrack(json::ObjectReader& fields, RadioTrack& track) {
+    fields.read(u"title"_s, track.title);
+    fields.read(u"artist"_s, track.artist);
+    fields.read(u"album"_s, track.album);
+    fields.read(u"artworkUrl"_s, track.artworkUrl);
+    fields.read(u"storeURL"_s, track.storeURL);
+}
+
 }  // namespace
 
 QJsonObject RadioTrack::toJson() const {
@@ -31,16 +39,7 @@ QJsonObject RadioTrack::toJson() const {
 }
 
 Outcome<RadioTrack> RadioTrack::fromJson(const QJsonObject& object) {
-    JsonFieldReader reader(object);
-    RadioTrack track;
-    track.title = reader.optionalText("title"_L1);
-    track.artist = reader.optionalText("artist"_L1);
-    track.album = reader.optionalText("album"_L1);
-    track.artworkUrl = reader.optionalUrl("artworkUrl"_L1);
-    track.storeURL = reader.optionalUrl("storeURL"_L1);
-    if (reader.failure())
-        return *reader.failure();
-    return track;
+    return json::decodeRecord<RadioTrack>(object, json::Place(), json::Style::keyed, readTrack);
 }
 
 }  // namespace orvanta

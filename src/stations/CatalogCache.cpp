@@ -1,8 +1,8 @@
 #include "stations/CatalogCache.h"
 
 #include "platform/Folders.h"
+#include "platform/JsonReader.h"
 #include "stations/CatalogDecoding.h"
-#include "stations/JsonFields.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -20,20 +20,11 @@ const QString dataKey = QStringLiteral("data");
 // generous entity tag; a larger file cannot be one of ours.
 constexpr qint64 cacheFileMaximumBytes = 2'000'000;
 
-// Only the canonical padded form is accepted: decoding and encoding again
-// must give the same text, which rules out stray characters, missing
-// padding and padding in the middle.
-std::optional<QByteArray> strictBase64(const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() > 0x7f)
-            return std::nullopt;
-    }
-    const QByteArray encoded = text.toLatin1();
-    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        encoded, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.toBase64(QByteArray::Base64Encoding) != encoded)
-        return std::nullopt;
-    return decoded.decoded;
+void readCache(json::ObjectReader& fields, CatalogCache& cache) {
+    fields.read(formatKey, cache.format);
+    fields.read(receivedAtKey, cache.receivedAt);
+    fields.read(etagKey, cache.etag);
+    fields.read(dataKey, cache.data);
 }
 
 }  // namespace
@@ -42,7 +33,7 @@ QByteArray CatalogCache::encode() const {
     QJsonObject object{
         {formatKey, format},
         {receivedAtKey, json::referenceSeconds(receivedAt)},
-        {dataKey, QString::fromLatin1(data.toBase64(QByteArray::Base64Encoding))},
+        {dataKey, json::base64Text(data)},
     };
     if (etag)
         object.insert(etagKey, *etag);
@@ -50,24 +41,7 @@ QByteArray CatalogCache::encode() const {
 }
 
 Outcome<CatalogCache> CatalogCache::decode(const QByteArray& json) {
-    json::Problem problem;
-    const std::optional<QJsonValue> document = json::parseDocument(json, problem);
-    if (!document)
-        return problem.failure();
-    std::optional<json::ObjectReader> reader = json::ObjectReader::open(*document, {}, problem);
-    if (!reader)
-        return problem.failure();
-    CatalogCache cache;
-    QString base64;
-    if (!reader->read(formatKey, cache.format) || !reader->read(receivedAtKey, cache.receivedAt) ||
-        !reader->read(etagKey, cache.etag) || !reader->read(dataKey, base64)) {
-        return problem.failure();
-    }
-    std::optional<QByteArray> data = strictBase64(base64);
-    if (!data)
-        return Failure::decoding(QStringLiteral("data: invalid Base64"));
-    cache.data = std::move(*data);
-    return cache;
+    return json::decodeRecordDocument<CatalogCache>(json, json::Style::located, readCache);
 }
 
 QString defaultCatalogCacheFile() {

@@ -1,8 +1,9 @@
 #include "stations/PersonalStation.h"
 
+#include "platform/JsonReader.h"
 #include "stations/CatalogAddress.h"
 #include "stations/Graphemes.h"
-#include "stations/JsonFields.h"
+#include "stations/StationTexts.h"
 
 #include <QJsonArray>
 
@@ -53,6 +54,13 @@ std::optional<WebUrl> normalisedStreamAddress(const QString& entered) {
     return WebUrl::fromComponents(*components);
 }
 
+void readPersonalStation(json::ObjectReader& fields, PersonalStation& station) {
+    fields.read(QStringLiteral("id"), station.id);
+    fields.read(QStringLiteral("title"), station.title);
+    fields.readText(QStringLiteral("url"), station.url, WebUrl::parse, json::BadValue::url);
+    fields.read(QStringLiteral("artworkFilename"), station.artworkFilename);
+}
+
 }  // namespace
 
 std::variant<PersonalStation, PersonalStation::ValidationError> PersonalStation::validated(
@@ -71,12 +79,11 @@ std::variant<PersonalStation, PersonalStation::ValidationError> PersonalStation:
 QString PersonalStation::message(ValidationError error) {
     switch (error) {
         case ValidationError::name:
-            return QStringLiteral("Введіть назву станції — від 1 до 80 символів.");
+            return StationTexts::nameRefused;
         case ValidationError::address:
-            return QStringLiteral(
-                "Введіть пряме HTTPS-посилання на аудіопотік без логіна, пароля та фрагмента #.");
+            return StationTexts::addressRefused;
         case ValidationError::duplicate:
-            return QStringLiteral("Цей потік уже є у ваших станціях.");
+            return StationTexts::duplicateRefused;
     }
     return {};
 }
@@ -93,7 +100,7 @@ Station PersonalStation::asStation(const PhotoFileAddress& photoFileAddress) con
     Station station;
     station.id = stationId();
     station.title = title;
-    station.subtitle = QStringLiteral("Власна станція");
+    station.subtitle = StationTexts::personalSubtitle;
     station.sortOrder = 0;
     station.isVisible = true;
     station.isEnabled = true;
@@ -116,18 +123,8 @@ QJsonObject PersonalStation::toJson() const {
 }
 
 Outcome<PersonalStation> PersonalStation::fromJson(const QJsonValue& value, const QString& path) {
-    json::Problem problem;
-    std::optional<json::ObjectReader> reader = json::ObjectReader::open(value, path, problem);
-    if (!reader)
-        return problem.failure();
-    PersonalStation station;
-    if (reader->read(QStringLiteral("id"), station.id) &&
-        reader->read(QStringLiteral("title"), station.title) &&
-        reader->read(QStringLiteral("url"), station.url) &&
-        reader->read(QStringLiteral("artworkFilename"), station.artworkFilename)) {
-        return station;
-    }
-    return problem.failure();
+    return json::decodeRecord<PersonalStation>(value, json::Place::at(path), json::Style::located,
+                                               readPersonalStation);
 }
 
 QByteArray PersonalStation::encodeList(const QList<PersonalStation>& stations) {
@@ -138,26 +135,8 @@ QByteArray PersonalStation::encodeList(const QList<PersonalStation>& stations) {
 }
 
 Outcome<QList<PersonalStation>> PersonalStation::decodeList(const QByteArray& json) {
-    json::Problem problem;
-    const std::optional<QJsonValue> document = json::parseDocument(json, problem);
-    if (!document)
-        return problem.failure();
-    if (!document->isArray()) {
-        problem.report({},
-                       QStringLiteral("expected array, found ") + json::describeType(*document));
-        return problem.failure();
-    }
-    const QJsonArray elements = document->toArray();
-    QList<PersonalStation> stations;
-    stations.reserve(elements.size());
-    for (qsizetype index = 0; index < elements.size(); ++index) {
-        Outcome<PersonalStation> station =
-            fromJson(elements.at(index), json::indexPath(QString(), index));
-        if (!station)
-            return station.failure();
-        stations.push_back(std::move(station).value());
-    }
-    return stations;
+    return json::decodeListDocument<PersonalStation>(json, json::Style::located,
+                                                     readPersonalStation);
 }
 
 bool isDuplicate(const PersonalStation& candidate, const QList<PersonalStation>& stations) {

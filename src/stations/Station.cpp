@@ -1,8 +1,9 @@
 #include "stations/Station.h"
 
 #include "platform/Deployment.h"
+#include "platform/JsonReader.h"
 #include "stations/CatalogAddress.h"
-#include "stations/JsonFields.h"
+#include "stations/StationTexts.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,20 +12,24 @@ namespace orvanta {
 
 namespace {
 
-const QString personalSubtitle = QStringLiteral("Власна станція");
+void readStream(json::ObjectReader& fields, Station::Stream& stream) {
+    fields.readText(QStringLiteral("url"), stream.url, WebUrl::parse, json::BadValue::url);
+    fields.read(QStringLiteral("mimeType"), stream.mimeType);
+    fields.read(QStringLiteral("bitrateKbps"), stream.bitrateKbps);
+}
 
-std::optional<Station::Stream> decodeStream(const QJsonValue& value, const QString& path,
-                                            json::Problem& problem) {
-    std::optional<json::ObjectReader> reader = json::ObjectReader::open(value, path, problem);
-    if (!reader)
-        return std::nullopt;
-    Station::Stream stream;
-    if (reader->read(QStringLiteral("url"), stream.url) &&
-        reader->read(QStringLiteral("mimeType"), stream.mimeType) &&
-        reader->read(QStringLiteral("bitrateKbps"), stream.bitrateKbps)) {
-        return stream;
-    }
-    return std::nullopt;
+void readStation(json::ObjectReader& fields, Station& station) {
+    fields.read(QStringLiteral("id"), station.id);
+    fields.read(QStringLiteral("title"), station.title);
+    fields.read(QStringLiteral("subtitle"), station.subtitle);
+    fields.read(QStringLiteral("sortOrder"), station.sortOrder);
+    fields.read(QStringLiteral("isVisible"), station.isVisible);
+    fields.read(QStringLiteral("isEnabled"), station.isEnabled);
+    fields.readText(QStringLiteral("artworkUrl"), station.artworkUrl, WebUrl::parse,
+                    json::BadValue::url);
+    fields.readText(QStringLiteral("shareUrl"), station.shareUrl, WebUrl::parse,
+                    json::BadValue::url);
+    fields.readRecord(QStringLiteral("stream"), station.stream, readStream);
 }
 
 QJsonObject encodeStream(const Station::Stream& stream) {
@@ -57,7 +62,7 @@ std::optional<QString> Station::displaySubtitle() const {
     if (subtitle)
         return subtitle;
     if (isPersonal())
-        return personalSubtitle;
+        return StationTexts::personalSubtitle;
     return std::nullopt;
 }
 
@@ -100,31 +105,8 @@ QJsonObject Station::toJson() const {
 }
 
 Outcome<Station> Station::fromJson(const QJsonValue& value, const QString& path) {
-    json::Problem problem;
-    std::optional<json::ObjectReader> reader = json::ObjectReader::open(value, path, problem);
-    if (!reader)
-        return problem.failure();
-
-    Station station;
-    const bool complete = reader->read(QStringLiteral("id"), station.id) &&
-                          reader->read(QStringLiteral("title"), station.title) &&
-                          reader->read(QStringLiteral("subtitle"), station.subtitle) &&
-                          reader->read(QStringLiteral("sortOrder"), station.sortOrder) &&
-                          reader->read(QStringLiteral("isVisible"), station.isVisible) &&
-                          reader->read(QStringLiteral("isEnabled"), station.isEnabled) &&
-                          reader->read(QStringLiteral("artworkUrl"), station.artworkUrl) &&
-                          reader->read(QStringLiteral("shareUrl"), station.shareUrl);
-    if (!complete)
-        return problem.failure();
-
-    const QString streamKeyName = QStringLiteral("stream");
-    if (reader->isPresent(streamKeyName)) {
-        station.stream =
-            decodeStream(reader->value(streamKeyName), reader->pathOf(streamKeyName), problem);
-        if (!station.stream)
-            return problem.failure();
-    }
-    return station;
+    return json::decodeRecord<Station>(value, json::Place::at(path), json::Style::located,
+                                       readStation);
 }
 
 const Station& spotifyStation() {

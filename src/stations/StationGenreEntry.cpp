@@ -1,7 +1,7 @@
 #include "stations/StationGenreEntry.h"
 
+#include "platform/JsonReader.h"
 #include "stations/Graphemes.h"
-#include "stations/JsonFields.h"
 
 #include <QStringList>
 
@@ -48,6 +48,13 @@ QString collapseWhiteSpace(const QString& text) {
     return words.join(u' ');
 }
 
+void readEntry(json::ObjectReader& fields, StationGenreEntry& entry) {
+    fields.read(QStringLiteral("genre"), entry.genre);
+    fields.read(QStringLiteral("checkedAt"), entry.checkedAt);
+    fields.readText(QStringLiteral("logoURL"), entry.logoURL, WebUrl::parse, json::BadValue::url);
+    fields.read(QStringLiteral("checkedLogo"), entry.checkedLogo);
+}
+
 }  // namespace
 
 QJsonObject StationGenreEntry::toJson() const {
@@ -63,18 +70,8 @@ QJsonObject StationGenreEntry::toJson() const {
 
 Outcome<StationGenreEntry> StationGenreEntry::fromJson(const QJsonValue& value,
                                                        const QString& path) {
-    json::Problem problem;
-    std::optional<json::ObjectReader> reader = json::ObjectReader::open(value, path, problem);
-    if (!reader)
-        return problem.failure();
-    StationGenreEntry entry;
-    if (reader->read(QStringLiteral("genre"), entry.genre) &&
-        reader->read(QStringLiteral("checkedAt"), entry.checkedAt) &&
-        reader->read(QStringLiteral("logoURL"), entry.logoURL) &&
-        reader->read(QStringLiteral("checkedLogo"), entry.checkedLogo)) {
-        return entry;
-    }
-    return problem.failure();
+    return json::decodeRecord<StationGenreEntry>(value, json::Place::at(path), json::Style::located,
+                                                 readEntry);
 }
 
 QByteArray encodeStationGenres(const StationGenreEntries& entries) {
@@ -86,25 +83,7 @@ QByteArray encodeStationGenres(const StationGenreEntries& entries) {
 }
 
 Outcome<StationGenreEntries> decodeStationGenres(const QByteArray& json) {
-    json::Problem problem;
-    const std::optional<QJsonValue> document = json::parseDocument(json, problem);
-    if (!document)
-        return problem.failure();
-    if (!document->isObject()) {
-        problem.report({},
-                       QStringLiteral("expected object, found ") + json::describeType(*document));
-        return problem.failure();
-    }
-    const QJsonObject object = document->toObject();
-    StationGenreEntries entries;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        Outcome<StationGenreEntry> entry =
-            StationGenreEntry::fromJson(it.value(), u'"' + it.key() + u'"');
-        if (!entry)
-            return entry.failure();
-        entries.insert(it.key(), std::move(entry).value());
-    }
-    return entries;
+    return json::decodeMapDocument<StationGenreEntry>(json, json::Style::located, readEntry);
 }
 
 StationGenreEntries readStationGenres(const PreferenceStore& store) {
