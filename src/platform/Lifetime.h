@@ -70,6 +70,8 @@ struct LifetimeTie {
     Lifetime::Watch watch;
 };
 
-inline LifetimeTie tieTo(const Lifetime& lifetime) { return LifetimeTie{lifetime.watch()}; }
+inline LifetimeTie tieTo(const Lifetime& lifetime) {
+    return LifetimeTie{lifetime.watch()};
+}
 
 }  // namespace orvanta
