@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/AudioSpectrumBuffer.h"
 #include "engine/LiveMP3Playback.h"
 #include "engine/PlatformPlayer.h"
 #include "platform/Cancellation.h"
@@ -8,6 +7,7 @@
 #include "platform/Outcome.h"
 #include "platform/Task.h"
 #include "playback/PlaybackEngine.h"
+#include "spectrum/AudioSpectrumBuffer.h"
 
 #include <QObject>
 
