@@ -57,11 +57,6 @@ EngineFailure RadioPlaybackEngine::failureOfCheck(const Failure& failure) {
                          response ? response->retryAfter : std::nullopt};
 }
 
-bool RadioPlaybackEngine::isLiveStreamKey(const QString& key) {
-    return key == QLatin1String("/worship") || key == QLatin1String("/ukraine") ||
-           key == QLatin1String("/lounge") || key == QLatin1String("/spotify");
-}
-
 void RadioPlaybackEngine::send(const EngineEvent& event, qint64 generation) {
     if (onEvent_)
         onEvent_(event, generation);
@@ -89,11 +84,9 @@ void RadioPlaybackEngine::setSpectrumActive(bool active) {
 void RadioPlaybackEngine::play(const WebUrl& url, qint64 generation) {
     stop();
     activeGeneration_ = generation;
-    const WebUrl canonical = canonicalStreamURL(url);
-    std::optional<QString> key = catalogPath(canonical);
-    if (key == QLatin1String("/spotify.mp3"))
-        key = QStringLiteral("/spotify");
-    if (key && isLiveStreamKey(*key)) {
+    if (isCatalogLiveStream(url)) {
+        // The live player always connects to the programme's canonical address.
+        const WebUrl canonical = canonicalStreamURL(url);
         lastProgress_ = clock_.now();
         lastTime_ = 0;
         QPointer<RadioPlaybackEngine> engine(this);

@@ -18,7 +18,8 @@
 namespace orvanta {
 
 // Plays one stream address per generation and reports what happens. The
-// catalog server's own MP3 programmes play through the live MP3 player;
+// catalog server's own MP3 streams (as the station address rules tell them)
+// play through the live MP3 player;
 // everything else, and a live stream that fails or stalls, through the
 // platform player after a header-only stream check. Main thread only.
 class RadioPlaybackEngine : public QObject, public PlaybackEngine {
@@ -71,9 +72,6 @@ public:
 
     // What the listener is told when the stream check fails.
     static EngineFailure failureOfCheck(const Failure& failure);
-
-    // Stream keys of the catalog server's programmes that the live path plays.
-    static bool isLiveStreamKey(const QString& key);
 
     // Merges one timed metadata group into the fields of the newest time.
     // Returns the fields to report, if any.
