@@ -1,5 +1,6 @@
 #include "engine/RadioPlaybackEngine.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/GstPlatformPlayer.h"
 #include "engine/GstSupport.h"
 #include "engine/StreamProbe.h"
@@ -53,7 +54,8 @@ EngineFailure RadioPlaybackEngine::failureOfCheck(const Failure& failure) {
     const bool tls = failure.isTLSFailure();
     const std::optional<StreamResponseError> response = StreamResponseError::from(failure);
     const bool permanentStatus = response && isPermanentStatus(response->status);
-    return EngineFailure{permanentStatus || tls, tls ? tlsCheckFailed : temporarilyUnavailable,
+    return EngineFailure{permanentStatus || tls,
+                         tls ? EngineTexts::tlsCheckFailed : EngineTexts::temporarilyUnavailable,
                          response ? response->retryAfter : std::nullopt};
 }
 
@@ -171,11 +173,13 @@ void RadioPlaybackEngine::connectPlayer(qint64 generation) {
     };
     callbacks.itemFailed = [this, generation](const Failure& failure) {
         const bool tls = failure.isTLSFailure();
-        send(EngineEvent::failed(EngineFailure{tls, tls ? unavailable : streamError, std::nullopt}),
+        send(EngineEvent::failed(EngineFailure{
+                 tls, tls ? EngineTexts::unavailable : EngineTexts::streamError, std::nullopt}),
              generation);
     };
     callbacks.playedToEnd = [this, generation] {
-        send(EngineEvent::failed(EngineFailure{false, streamEnded, std::nullopt}), generation);
+        send(EngineEvent::failed(EngineFailure{false, EngineTexts::streamEnded, std::nullopt}),
+             generation);
     };
     callbacks.position = [this, generation](double seconds) {
         if (activeGeneration_ != generation)
@@ -250,7 +254,8 @@ void RadioPlaybackEngine::checkProgress() {
     }
     if (player_->timeControl() == PlatformPlayer::TimeControl::playing &&
         now - lastProgress_ >= platformStallSeconds) {
-        send(EngineEvent::failed(EngineFailure{false, noAudio, std::nullopt}), *activeGeneration_);
+        send(EngineEvent::failed(EngineFailure{false, EngineTexts::noAudio, std::nullopt}),
+             *activeGeneration_);
     }
 }
 

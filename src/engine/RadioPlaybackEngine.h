@@ -60,16 +60,6 @@ public:
     static constexpr double liveStallSeconds = 5.0;
     static constexpr double platformStallSeconds = 10.0;
 
-    // Message texts.
-    static inline const QString tlsCheckFailed =
-        QStringLiteral("Не вдалося перевірити захищене з’єднання");
-    static inline const QString temporarilyUnavailable =
-        QStringLiteral("Потік тимчасово недоступний");
-    static inline const QString unavailable = QStringLiteral("Потік недоступний");
-    static inline const QString streamError = QStringLiteral("Помилка аудіопотоку");
-    static inline const QString streamEnded = QStringLiteral("Ефір завершив з’єднання");
-    static inline const QString noAudio = QStringLiteral("Ефір не надходить");
-
     // What the listener is told when the stream check fails.
     static EngineFailure failureOfCheck(const Failure& failure);
 
