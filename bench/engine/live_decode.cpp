@@ -4,8 +4,8 @@
 //   bench_live_decode FILE.mp3
 
 #include "engine/ICYAudioStream.h"
-#include "engine/SpectrumProcessor.h"
 #include "engine/StreamSpectrumDecoder.h"
+#include "spectrum/SpectrumProcessor.h"
 
 #include <QFile>
 

@@ -121,7 +121,7 @@ void GstPlatformPlayer::attach(const QUrl& url) {
     if (!pipeline_) {
         if (callbacks_.itemFailed) {
             callbacks_.itemFailed(
-                Failure::url(UrlError::unknown, QStringLiteral("GStreamer is not available")));
+                Failure::mediaFramework(QStringLiteral("GStreamer is not available")));
         }
         return;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/AudioSpectrumBuffer.h"
 #include "engine/PlatformPlayer.h"
-#include "engine/SpectrumProcessor.h"
 #include "platform/Task.h"
+#include "spectrum/AudioSpectrumBuffer.h"
+#include "spectrum/SpectrumProcessor.h"
 
 #include <QObject>
 #include <QTimer>

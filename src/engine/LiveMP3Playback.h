@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AudioSpectrumBuffer.h"
+#include "spectrum/AudioSpectrumBuffer.h"
 
 #include <QString>
 #include <QUrl>
@@ -48,7 +48,6 @@ public:
 
     static constexpr double startThreshold = 0.08;  // seconds queued before playback starts
     static constexpr double maxQueued = 15.0;       // seconds queued that mean nobody plays them
-    static inline const char* const failureMessage = "Потік тимчасово недоступний";
 
 private:
     QUrl url_;

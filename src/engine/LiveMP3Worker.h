@@ -3,9 +3,9 @@
 #include "engine/AudioOutput.h"
 #include "engine/ICYAudioStream.h"
 #include "engine/LiveMP3Playback.h"
-#include "engine/SpectrumProcessor.h"
 #include "engine/StreamSpectrumDecoder.h"
 #include "platform/HttpSession.h"
+#include "spectrum/SpectrumProcessor.h"
 
 #include <QObject>
 #include <QTimer>

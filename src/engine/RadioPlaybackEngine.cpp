@@ -1,5 +1,6 @@
 #include "engine/RadioPlaybackEngine.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/GstPlatformPlayer.h"
 #include "engine/GstSupport.h"
 #include "engine/StreamProbe.h"
@@ -53,13 +54,9 @@ EngineFailure RadioPlaybackEngine::failureOfCheck(const Failure& failure) {
     const bool tls = failure.isTLSFailure();
     const std::optional<StreamResponseError> response = StreamResponseError::from(failure);
     const bool permanentStatus = response && isPermanentStatus(response->status);
-    return EngineFailure{permanentStatus || tls, tls ? tlsCheckFailed : temporarilyUnavailable,
+    return EngineFailure{permanentStatus || tls,
+                         tls ? EngineTexts::tlsCheckFailed : EngineTexts::temporarilyUnavailable,
                          response ? response->retryAfter : std::nullopt};
-}
-
-bool RadioPlaybackEngine::isLiveStreamKey(const QString& key) {
-    return key == QLatin1String("/worship") || key == QLatin1String("/ukraine") ||
-           key == QLatin1String("/lounge") || key == QLatin1String("/spotify");
 }
 
 void RadioPlaybackEngine::send(const EngineEvent& event, qint64 generation) {
@@ -89,11 +86,9 @@ void RadioPlaybackEngine::setSpectrumActive(bool active) {
 void RadioPlaybackEngine::play(const WebUrl& url, qint64 generation) {
     stop();
     activeGeneration_ = generation;
-    const WebUrl canonical = canonicalStreamURL(url);
-    std::optional<QString> key = catalogPath(canonical);
-    if (key == QLatin1String("/spotify.mp3"))
-        key = QStringLiteral("/spotify");
-    if (key && isLiveStreamKey(*key)) {
+    if (isCatalogLiveStream(url)) {
+        // The live player always connects to the programme's canonical address.
+        const WebUrl canonical = canonicalStreamURL(url);
         lastProgress_ = clock_.now();
         lastTime_ = 0;
         QPointer<RadioPlaybackEngine> engine(this);
@@ -178,11 +173,13 @@ void RadioPlaybackEngine::connectPlayer(qint64 generation) {
     };
     callbacks.itemFailed = [this, generation](const Failure& failure) {
         const bool tls = failure.isTLSFailure();
-        send(EngineEvent::failed(EngineFailure{tls, tls ? unavailable : streamError, std::nullopt}),
+        send(EngineEvent::failed(EngineFailure{
+                 tls, tls ? EngineTexts::unavailable : EngineTexts::streamError, std::nullopt}),
              generation);
     };
     callbacks.playedToEnd = [this, generation] {
-        send(EngineEvent::failed(EngineFailure{false, streamEnded, std::nullopt}), generation);
+        send(EngineEvent::failed(EngineFailure{false, EngineTexts::streamEnded, std::nullopt}),
+             generation);
     };
     callbacks.position = [this, generation](double seconds) {
         if (activeGeneration_ != generation)
@@ -257,7 +254,8 @@ void RadioPlaybackEngine::checkProgress() {
     }
     if (player_->timeControl() == PlatformPlayer::TimeControl::playing &&
         now - lastProgress_ >= platformStallSeconds) {
-        send(EngineEvent::failed(EngineFailure{false, noAudio, std::nullopt}), *activeGeneration_);
+        send(EngineEvent::failed(EngineFailure{false, EngineTexts::noAudio, std::nullopt}),
+             *activeGeneration_);
     }
 }
 

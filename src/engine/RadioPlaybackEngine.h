@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/AudioSpectrumBuffer.h"
 #include "engine/LiveMP3Playback.h"
 #include "engine/PlatformPlayer.h"
 #include "platform/Cancellation.h"
@@ -8,6 +7,7 @@
 #include "platform/Outcome.h"
 #include "platform/Task.h"
 #include "playback/PlaybackEngine.h"
+#include "spectrum/AudioSpectrumBuffer.h"
 
 #include <QObject>
 
@@ -18,7 +18,8 @@
 namespace orvanta {
 
 // Plays one stream address per generation and reports what happens. The
-// catalog server's own MP3 programmes play through the live MP3 player;
+// catalog server's own MP3 streams (as the station address rules tell them)
+// play through the live MP3 player;
 // everything else, and a live stream that fails or stalls, through the
 // platform player after a header-only stream check. Main thread only.
 class RadioPlaybackEngine : public QObject, public PlaybackEngine {
@@ -59,21 +60,8 @@ public:
     static constexpr double liveStallSeconds = 5.0;
     static constexpr double platformStallSeconds = 10.0;
 
-    // Message texts.
-    static inline const QString tlsCheckFailed =
-        QStringLiteral("Не вдалося перевірити захищене з’єднання");
-    static inline const QString temporarilyUnavailable =
-        QStringLiteral("Потік тимчасово недоступний");
-    static inline const QString unavailable = QStringLiteral("Потік недоступний");
-    static inline const QString streamError = QStringLiteral("Помилка аудіопотоку");
-    static inline const QString streamEnded = QStringLiteral("Ефір завершив з’єднання");
-    static inline const QString noAudio = QStringLiteral("Ефір не надходить");
-
     // What the listener is told when the stream check fails.
     static EngineFailure failureOfCheck(const Failure& failure);
-
-    // Stream keys of the catalog server's programmes that the live path plays.
-    static bool isLiveStreamKey(const QString& key);
 
     // Merges one timed metadata group into the fields of the newest time.
     // Returns the fields to report, if any.

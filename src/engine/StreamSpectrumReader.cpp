@@ -1,8 +1,8 @@
 #include "engine/StreamSpectrumReader.h"
 
-#include "engine/SpectrumProcessor.h"
 #include "engine/StreamSpectrumDecoder.h"
 #include "platform/HttpSession.h"
+#include "spectrum/SpectrumProcessor.h"
 
 #include <QThread>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/EngineEvent.h"
+#include "spectrum/AudioSpectrumBuffer.h"
 #include "stations/WebUrl.h"
 
 #include <QtGlobal>
@@ -10,8 +11,6 @@
 #include <memory>
 
 namespace orvanta {
-
-class AudioSpectrumBuffer;
 
 // The stream player as the coordinator sees it. Used on the main thread;
 // events arrive there too, tagged with the generation of the attempt that

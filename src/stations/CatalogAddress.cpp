@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::array<QStringView, 3> programmePaths = {u"/worship", u"/ukraine", u"/lounge"};
 constexpr QStringView mp3Suffix = u".mp3";
+// The Spotify programme is served under its ".mp3" address only.
+constexpr QStringView spotifyKey = u"/spotify";
+constexpr QStringView spotifyPath = u"/spotify.mp3";
 
 bool isProgrammePath(QStringView path) {
     for (QStringView programme : programmePaths) {
@@ -60,6 +63,18 @@ std::optional<WebUrl> mp3StreamURL(const WebUrl& url) {
     if (!path || !isProgrammePath(*path))
         return std::nullopt;
     return canonical.withPath(*path + mp3Suffix.toString());
+}
+
+std::optional<QString> catalogStreamKey(const WebUrl& url) {
+    const std::optional<QString> path = catalogPath(canonicalStreamURL(url));
+    if (path == spotifyPath)
+        return spotifyKey.toString();
+    return path;
+}
+
+bool isCatalogLiveStream(const WebUrl& url) {
+    const std::optional<QString> key = catalogStreamKey(url);
+    return key && (isProgrammePath(*key) || *key == spotifyKey);
 }
 
 }  // namespace orvanta

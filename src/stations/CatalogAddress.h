@@ -26,4 +26,15 @@ WebUrl canonicalStreamURL(const WebUrl& url);
 // none for anything else.
 std::optional<WebUrl> mp3StreamURL(const WebUrl& url);
 
+// The programme a catalog address plays, whichever of its addresses is used:
+// the plain form's path, with "/spotify.mp3" (which has no plain form) as
+// "/spotify"; none off the catalog server. Two addresses with the same key are
+// the same stream.
+std::optional<QString> catalogStreamKey(const WebUrl& url);
+
+// Whether `url` is one of the catalog server's own MP3 streams. Those carry
+// in-band titles the server writes for this program and are played through the
+// program's own live player rather than the platform's.
+bool isCatalogLiveStream(const WebUrl& url);
+
 }  // namespace orvanta

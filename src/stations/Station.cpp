@@ -76,10 +76,7 @@ bool Station::isPlayable() const {
 std::optional<QString> Station::streamKey() const {
     if (!stream)
         return std::nullopt;
-    std::optional<QString> path = catalogPath(canonicalStreamURL(stream->url));
-    if (path == u"/spotify.mp3")
-        return QStringLiteral("/spotify");
-    return path;
+    return catalogStreamKey(stream->url);
 }
 
 bool Station::hasSameStream(const Station& other) const {

@@ -146,6 +146,9 @@ private slots:
         QTest::newRow("tls item error") << 0 << true << "Потік недоступний";
         QTest::newRow("other item error") << 1 << false << "Помилка аудіопотоку";
         QTest::newRow("played to end") << 2 << false << "Ефір завершив з’єднання";
+        // A player without GStreamer fails every item; the listener sees a
+        // stream error, and the coordinator keeps retrying as for any other.
+        QTest::newRow("no media framework") << 3 << false << "Помилка аудіопотоку";
     }
     void playerFailuresBecomeMessages() {
         QFETCH(int, kind);
@@ -158,6 +161,9 @@ private slots:
             player_->callbacks_.itemFailed(Failure::url(UrlError::networkConnectionLost));
         if (kind == 2)
             player_->callbacks_.playedToEnd();
+        if (kind == 3)
+            player_->callbacks_.itemFailed(
+                Failure::mediaFramework(QStringLiteral("GStreamer is not available")));
         QCOMPARE(sent_.size(), 1);
         QCOMPARE(sent_[0].event,
                  EngineEvent::failed(EngineFailure{permanent, message, std::nullopt}));

@@ -7,9 +7,9 @@
 #include "ManualClock.h"
 #include "PlaybackStatePrinting.h"
 #include "TemporaryHome.h"
+#include "app/wiring/PersonalArtworkPhotoStore.h"
 #include "platform/Deployment.h"
 #include "platform/PreferenceStore.h"
-#include "playback/PersonalArtworkPhotoStore.h"
 #include "playback/PlaybackCoordinator.h"
 #include "stations/PersonalStation.h"
 

@@ -1,5 +1,5 @@
 #include "CoordinatorHarness.h"
-#include "playback/ArtworkLoaderPrefetch.h"
+#include "app/wiring/ArtworkLoaderPrefetch.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -232,6 +232,32 @@ private slots:
         QCOMPARE(result ? std::optional<QString>(result->text()) : std::nullopt, optionalText(mp3));
     }
 
+    void catalogLiveStreams_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("worship") << "https://{host}/worship" << true;
+        QTest::newRow("worship mp3") << "https://{host}/worship.mp3" << true;
+        QTest::newRow("ukraine") << "https://{host}/ukraine" << true;
+        QTest::newRow("ukraine mp3") << "https://{host}/ukraine.mp3" << true;
+        QTest::newRow("lounge") << "https://{host}/lounge" << true;
+        QTest::newRow("lounge mp3 with query") << "https://{host}/lounge.mp3?x=1" << true;
+        QTest::newRow("spotify") << "https://{host}/spotify" << true;
+        QTest::newRow("spotify mp3") << "https://{host}/spotify.mp3" << true;
+        QTest::newRow("host in capitals") << "HTTPS://{HOST}/worship.mp3" << true;
+        QTest::newRow("other programme path") << "https://{host}/news.mp3" << false;
+        QTest::newRow("case of path matters") << "https://{host}/Worship" << false;
+        QTest::newRow("root") << "https://{host}/" << false;
+        QTest::newRow("other port") << "https://{host}:8443/worship" << false;
+        QTest::newRow("fragment") << "https://{host}/worship#x" << false;
+        QTest::newRow("plain http") << "http://{host}/worship" << false;
+        QTest::newRow("other host") << "https://other.example/worship.mp3" << false;
+    }
+    void catalogLiveStreams() {
+        QFETCH(QString, address);
+        QFETCH(bool, live);
+        QCOMPARE(isCatalogLiveStream(url(address)), live);
+    }
+
     void playableStations_data() {
         QTest::addColumn<bool>("visible");
         QTest::addColumn<bool>("enabled");

@@ -1,9 +1,9 @@
+#include "app/wiring/CatalogService.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "engine/RadioPlaybackEngine.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
-#include "playback/CatalogService.h"
 #include "playback/PlaybackCoordinator.h"
 #include "stations/StationAPI.h"
 

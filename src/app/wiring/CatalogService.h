@@ -5,7 +5,9 @@
 
 namespace orvanta {
 
-// The catalog client behind the coordinator's interface.
+// The catalog client behind the coordinator's interface. The coordinator
+// knows only that interface; which client serves it is the application's
+// choice, made here.
 class CatalogService final : public StationServing {
 public:
     explicit CatalogService(StationAPI& api) : api_(api) {}

@@ -1,5 +1,6 @@
+#include "platform/NetworkWatch.h"
+
 #include "platform/Logging.h"
-#include "playback/NetworkWatch.h"
 
 #include <QNetworkInformation>
 #include <QObject>

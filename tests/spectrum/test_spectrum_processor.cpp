@@ -1,6 +1,6 @@
 #include "ManualClock.h"
 #include "SpectrumBufferAccess.h"
-#include "engine/SpectrumProcessor.h"
+#include "spectrum/SpectrumProcessor.h"
 
 #include <QTest>
 

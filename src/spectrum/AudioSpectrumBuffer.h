@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/FrontendSpectrumMotion.h"
-#include "engine/SpectrumLevels.h"
 #include "platform/Clock.h"
+#include "spectrum/FrontendSpectrumMotion.h"
+#include "spectrum/SpectrumLevels.h"
 
 #include <mutex>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "engine/FrontendSpectrumMotion.h"
+#include "spectrum/FrontendSpectrumMotion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-// The coordinator's photo store over the personal artwork folder. Header only,
-// so that the playback library does not depend on the artwork library: whoever
-// includes this links orvanta_artwork.
+// The coordinator's photo store over the personal artwork folder. Kept out of
+// the playback library so that playback does not depend on artwork; the
+// application puts the two together here.
 
 #include "artwork/PersonalArtwork.h"
 #include "playback/PhotoStore.h"

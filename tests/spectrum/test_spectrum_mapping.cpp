@@ -1,4 +1,4 @@
-#include "engine/FrontendSpectrumMapping.h"
+#include "spectrum/FrontendSpectrumMapping.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "engine/SpectrumProcessor.h"
+#include "spectrum/SpectrumProcessor.h"
 
-#include "engine/FrontendSpectrumMapping.h"
+#include "spectrum/FrontendSpectrumMapping.h"
 
 #include <fftw3.h>
 

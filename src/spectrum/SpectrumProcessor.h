@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/AudioSpectrumBuffer.h"
-#include "engine/FrontendSpectrumMapping.h"
-#include "engine/PcmFormat.h"
+#include "spectrum/AudioSpectrumBuffer.h"
+#include "spectrum/FrontendSpectrumMapping.h"
+#include "spectrum/PcmFormat.h"
 
 #include <QtGlobal>
 

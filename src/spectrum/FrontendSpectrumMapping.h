@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SpectrumLevels.h"
+#include "spectrum/SpectrumLevels.h"
 
 #include <array>
 #include <span>

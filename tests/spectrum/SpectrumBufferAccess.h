@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AudioSpectrumBuffer.h"
+#include "spectrum/AudioSpectrumBuffer.h"
 
 #include <chrono>
 #include <future>

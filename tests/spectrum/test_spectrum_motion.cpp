@@ -1,7 +1,7 @@
 #include "ManualClock.h"
 #include "SpectrumBufferAccess.h"
-#include "engine/AudioSpectrumBuffer.h"
-#include "engine/FrontendSpectrumMotion.h"
+#include "spectrum/AudioSpectrumBuffer.h"
+#include "spectrum/FrontendSpectrumMotion.h"
 
 #include <QTest>
 

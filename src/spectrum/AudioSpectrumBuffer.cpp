@@ -1,4 +1,4 @@
-#include "engine/AudioSpectrumBuffer.h"
+#include "spectrum/AudioSpectrumBuffer.h"
 
 #include <algorithm>
 #include <cmath>
