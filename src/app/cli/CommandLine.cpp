@@ -23,8 +23,9 @@ struct Positional {
 };
 
 // What a command accepts, and how its parsed command line becomes the
-// command's own arguments. Reading returns a failure for a command line that
-// parses but cannot be carried out (a missing address, a bad number).
+// command's own arguments: `run` reads and checks them, then runs the command,
+// or returns a failure for a command line that parses but cannot be carried
+// out (a missing address, a number that is none).
 struct CommandDeclaration {
     QString name;
     QString summary;
