@@ -1,1 +1,3 @@
 orvanta_fuzz_target(fuzz_catalog_results SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_catalog_results.cpp LIBS orvanta_artwork)
+orvanta_fuzz_target(fuzz_image_structure SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_image_structure.cpp LIBS orvanta_artwork)
+orvanta_fuzz_target(fuzz_cache_freshness SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_cache_freshness.cpp LIBS orvanta_artwork)

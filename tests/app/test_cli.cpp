@@ -1,38 +1,13 @@
+#include "CliProcess.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
 #include "TestServer.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 using namespace orvanta::test;
-
-namespace {
-
-struct Run {
-    int status = -1;
-    QList<QJsonObject> lines;
-};
-
-Run runCli(const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CLI_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.status = process.exitCode();
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        if (!line.isEmpty())
-            run.lines << QJsonDocument::fromJson(line).object();
-    }
-    return run;
-}
-
-}  // namespace
 
 // The command-line front end, run as a separate process.
 class CliTest : public QObject {
@@ -49,7 +24,7 @@ private slots:
     }
 
     void cleanTitlePrintsOneObjectPerText() {
-        const Run run =
+        const CliRun run =
             runCli({"clean-title", "Океан Ельзи - Обійми", "Лише назва", "   "}, environment_);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.lines.size(), 3);
@@ -75,7 +50,7 @@ private slots:
         QProcessEnvironment environment = environment_;
         environment.insert("ORVANTA_CATALOG_URL", nginx.httpsUrl("").toString());
         const QString cache = home_.filePath("catalog.json");
-        Run run = runCli({"catalog", "--cache", cache}, environment);
+        CliRun run = runCli({"catalog", "--cache", cache}, environment);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.lines.size(), 1);
         QCOMPARE(run.lines[0]["isCached"].toBool(), false);
@@ -101,7 +76,7 @@ private slots:
             "location = /stream { default_type audio/mpeg; add_header icy-genre Jazz; }";
         QVERIFY(nginx.start(options));
         QVERIFY(nginx.writeFile("stream", QByteArray(4096, '\0')));
-        Run run = runCli({"probe", nginx.httpsUrl("/stream").toString()}, environment_);
+        CliRun run = runCli({"probe", nginx.httpsUrl("/stream").toString()}, environment_);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.lines[0]["status"].toInt(), 200);
         QCOMPARE(run.lines[0]["mimeType"].toString(), QStringLiteral("audio/mpeg"));

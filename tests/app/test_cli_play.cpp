@@ -4,10 +4,13 @@
 #include "TestCertificates.h"
 #include "TestServer.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+
+#include <functional>
 
 using namespace orvanta::test;
 
@@ -44,6 +47,77 @@ struct Session {
     }
 };
 
+using Awaited = std::function<bool(const Session&)>;
+
+Awaited reached(const QString& phase, const QString& path = {}) {
+    return [=](const Session& session) { return session.reached(phase, path); };
+}
+
+// A generous bound for anything awaited: far above what a loaded machine
+// needs, so that only a fault reaches it.
+constexpr int deadlineMs = 40000;
+
+// `orvanta-radio-cli play` while it runs, its lines read as they arrive, so
+// that a test goes on the moment the event it waits for is printed.
+class PlayProcess {
+public:
+    PlayProcess(const QStringList& arguments, const QProcessEnvironment& environment) {
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral(CLI_PATH), QStringList{"play"} + arguments);
+    }
+    ~PlayProcess() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    // Reads lines until `awaited` holds for those read so far. False when the
+    // command ended or the deadline passed first.
+    bool waitFor(const Awaited& awaited, int timeoutMs = deadlineMs) {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            readLines();
+            if (awaited(session_))
+                return true;
+            if (process_.state() == QProcess::NotRunning || deadline.hasExpired())
+                return false;
+            process_.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 100)));
+        }
+    }
+    // Goes on reading lines for a while: to see that something does not happen.
+    void keepReading(int milliseconds) {
+        waitFor([](const Session&) { return false; }, milliseconds);
+    }
+    // Stops the command as Ctrl+C would and returns all it printed.
+    Session stop() {
+        process_.terminate();
+        return finish();
+    }
+    // Waits for the command to end by itself and returns all it printed.
+    Session finish() {
+        if (!process_.waitForFinished(deadlineMs))
+            return session_;
+        readLines();
+        if (process_.exitStatus() == QProcess::NormalExit)
+            session_.status = process_.exitCode();
+        return session_;
+    }
+    const Session& session() const { return session_; }
+
+private:
+    void readLines() {
+        while (process_.canReadLine()) {
+            const QByteArray line = process_.readLine().trimmed();
+            if (!line.isEmpty())
+                session_.lines << QJsonDocument::fromJson(line).object();
+        }
+    }
+
+    QProcess process_;
+    Session session_;
+};
+
 }  // namespace
 
 // The command-line player end to end: the real coordinator and engine
@@ -56,29 +130,6 @@ private:
     IcecastServer icecast_;
     NginxServer nginx_;
     QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
-
-    Session play(const QStringList& arguments, double seconds,
-                 std::optional<QProcessEnvironment> environment = std::nullopt,
-                 const std::function<void()>& during = {}) {
-        QProcess process;
-        process.setProcessEnvironment(environment.value_or(environment_));
-        process.start(
-            QStringLiteral(CLI_PATH),
-            QStringList{"play"} + arguments + QStringList{"--seconds", QString::number(seconds)});
-        Session session;
-        if (!process.waitForStarted(10000))
-            return session;
-        if (during)
-            during();
-        if (!process.waitForFinished(int(seconds * 1000) + 20000))
-            return session;
-        session.status = process.exitCode();
-        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-            if (!line.isEmpty())
-                session.lines << QJsonDocument::fromJson(line).object();
-        }
-        return session;
-    }
 
 private slots:
     void initTestCase() {
@@ -101,7 +152,9 @@ private slots:
     }
 
     void catalogProgrammesPlayOnTheOwnPath() {
-        const Session session = play({nginx_.httpsUrl("/worship.mp3").toString()}, 4);
+        PlayProcess player({nginx_.httpsUrl("/worship.mp3").toString()}, environment_);
+        QVERIFY2(player.waitFor(reached("playing", "live")), qPrintable(player.session().dump()));
+        const Session session = player.stop();
         QCOMPARE(session.status, 0);
         QVERIFY2(session.reached("playing", "live"), qPrintable(session.dump()));
         QVERIFY(session.lines.last()["phase"].toString() == "paused");
@@ -111,7 +164,8 @@ private slots:
 
     void unknownStationIdSaysWhyAndFails() {
         // This catalog origin serves no catalog: nothing can be found in it.
-        const Session session = play({"--station", "nosuch"}, 10);
+        PlayProcess player({"--station", "nosuch"}, environment_);
+        const Session session = player.finish();
         QCOMPARE(session.status, 1);
         const QJsonObject error = session.lines.last()["error"].toObject();
         QCOMPARE(error["code"].toInt(), -1008);
@@ -121,7 +175,10 @@ private slots:
     }
 
     void otherAddressesPlayOnThePlatformPath() {
-        const Session session = play({nginx_.httpsUrl("/relay/worship.mp3").toString()}, 4);
+        PlayProcess player({nginx_.httpsUrl("/relay/worship.mp3").toString()}, environment_);
+        QVERIFY2(player.waitFor(reached("playing", "platform")),
+                 qPrintable(player.session().dump()));
+        const Session session = player.stop();
         QCOMPARE(session.status, 0);
         QVERIFY2(session.reached("playing", "platform"), qPrintable(session.dump()));
         QVERIFY(!session.reached("playing", "live"));
@@ -142,10 +199,15 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, phase);
         QFETCH(QString, message);
-        const Session session = play({nginx_.httpsUrl(path).toString()}, 3);
+        PlayProcess player({nginx_.httpsUrl(path).toString()}, environment_);
+        QVERIFY2(player.waitFor(reached(phase)), qPrintable(player.session().dump()));
+        // A 503 asking for 20 s is not retried within the next seconds, in
+        // which the ordinary first back-off would have retried.
+        if (phase == "reconnecting")
+            player.keepReading(3000);
+        const Session session = player.stop();
         QVERIFY2(session.reached(phase), qPrintable(session.dump()));
         QCOMPARE(session.errors(), QStringList{message});
-        // A 503 asking for 20 s is not retried within the run.
         if (phase == "reconnecting") {
             int attempts = 0;
             for (const QJsonObject& line : session.lines)
@@ -159,22 +221,27 @@ private slots:
         NginxServer::Options options;
         options.untrustedCertificate = true;
         QVERIFY(rogue.start(options));
-        const Session session = play({rogue.httpsUrl("/relay/worship.mp3").toString()}, 2);
+        PlayProcess player({rogue.httpsUrl("/relay/worship.mp3").toString()}, environment_);
+        QVERIFY2(player.waitFor(reached("failed")), qPrintable(player.session().dump()));
+        const Session session = player.stop();
         QVERIFY2(session.reached("failed"), qPrintable(session.dump()));
         QCOMPARE(session.errors(), QStringList{"Не вдалося перевірити захищене з’єднання"});
     }
 
     void theSourceStoppingIsReported() {
-        const Session session =
-            play({nginx_.httpsUrl("/relay/worship.mp3").toString()}, 8, std::nullopt, [this] {
-                QTest::qWait(3000);
-                icecast_.stopSource();
-            });
+        const auto sourceEnded = [](const Session& session) {
+            return session.errors().contains("Ефір завершив з’єднання") ||
+                   session.errors().contains("Помилка аудіопотоку");
+        };
+        PlayProcess player({nginx_.httpsUrl("/relay/worship.mp3").toString()}, environment_);
+        const bool played = player.waitFor(reached("playing", "platform"));
+        if (played)
+            icecast_.stopSource();
+        const bool reported = played && player.waitFor(sourceEnded);
+        const Session session = player.stop();
         QVERIFY(icecast_.startSource());
-        QVERIFY2(session.reached("playing", "platform"), qPrintable(session.dump()));
-        QVERIFY2(session.errors().contains("Ефір завершив з’єднання") ||
-                     session.errors().contains("Помилка аудіопотоку"),
-                 qPrintable(session.dump()));
+        QVERIFY2(played && session.reached("playing", "platform"), qPrintable(session.dump()));
+        QVERIFY2(reported && sourceEnded(session), qPrintable(session.dump()));
     }
 
     void soundReachesAPulseAudioSink() {
@@ -182,12 +249,10 @@ private slots:
         QVERIFY(pulse.start());
         QProcessEnvironment environment = pulse.environment(environment_);
         environment.insert("ORVANTA_AUDIO_SINK", "pulsesink");
-        int peak = -1;
-        const Session session =
-            play({nginx_.httpsUrl("/worship.mp3").toString()}, 6, environment, [&] {
-                QTest::qWait(2500);
-                peak = pulse.peakOfMonitor(1.5);
-            });
+        PlayProcess player({nginx_.httpsUrl("/worship.mp3").toString()}, environment);
+        QVERIFY2(player.waitFor(reached("playing", "live")), qPrintable(player.session().dump()));
+        const int peak = pulse.peakOfMonitor(1.5);
+        const Session session = player.stop();
         QVERIFY2(session.reached("playing", "live"), qPrintable(session.dump()));
         // ffmpeg's test tone is a sine at an eighth of full scale.
         QVERIFY2(peak > 1000, qPrintable(QString::number(peak)));

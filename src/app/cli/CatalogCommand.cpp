@@ -10,17 +10,9 @@
 
 namespace orvanta::cli {
 
-int catalog(const QStringList& arguments) {
+int catalog(const CatalogArguments& arguments) {
     StationAPIConfiguration configuration;
-    configuration.cacheFile = defaultCatalogCacheFile();
-    const qsizetype cacheOption = arguments.indexOf(QStringLiteral("--cache"));
-    if (cacheOption >= 0) {
-        if (cacheOption + 1 >= arguments.size()) {
-            printLine(errorObject(Failure::url(UrlError::badURL, "--cache needs a file")));
-            return 2;
-        }
-        configuration.cacheFile = arguments[cacheOption + 1];
-    }
+    configuration.cacheFile = arguments.cacheFile.value_or(defaultCatalogCacheFile());
     StationAPI api(Clock::system(), configuration);
     int status = 1;
     api.fetchCatalog().then(nullptr, [&status](const Outcome<CatalogResult>& result) {

@@ -5,8 +5,8 @@
 
 namespace orvanta::cli {
 
-int cleanTitle(const QStringList& arguments) {
-    for (const QString& input : arguments) {
+int cleanTitle(const QStringList& texts) {
+    for (const QString& input : texts) {
         const std::optional<RadioTrack> track = RadioTrack::fromStreamTitle(input);
         printLine({{"input", input},
                    {"clean", RadioMetadataText::clean(input)},

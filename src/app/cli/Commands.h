@@ -1,14 +1,33 @@
 #pragma once
 
+#include "stations/WebUrl.h"
+
+#include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace orvanta::cli {
 
-// Each command takes its own arguments (without the command name), prints
-// its results to standard output and returns the process's exit status.
-int cleanTitle(const QStringList& arguments);
-int catalog(const QStringList& arguments);
-int probe(const QStringList& arguments);
-int play(const QStringList& arguments);
+// Each command takes its arguments already read and checked (CommandLine
+// declares and reads them), prints its results to standard output and
+// returns the process's exit status.
+
+int cleanTitle(const QStringList& texts);
+
+struct CatalogArguments {
+    std::optional<QString> cacheFile;  // none: the application's own cache file
+};
+int catalog(const CatalogArguments& arguments);
+
+int probe(const WebUrl& address);
+
+struct PlayArguments {
+    // Exactly one of the two is set.
+    std::optional<QString> address;
+    std::optional<QString> stationId;
+    std::optional<double> seconds;  // none: until interrupted
+};
+int play(const PlayArguments& arguments);
 
 }  // namespace orvanta::cli

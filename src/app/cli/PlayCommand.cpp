@@ -1,4 +1,5 @@
 #include "app/wiring/CatalogService.h"
+#include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "engine/RadioPlaybackEngine.h"
@@ -39,26 +40,7 @@ void onInterrupt(int) {
 
 }  // namespace
 
-int play(const QStringList& arguments) {
-    QString address;
-    QString stationId;
-    double seconds = -1;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--seconds") && i + 1 < arguments.size()) {
-            seconds = arguments[++i].toDouble();
-        } else if (argument == QLatin1String("--station") && i + 1 < arguments.size()) {
-            stationId = arguments[++i];
-        } else if (!argument.startsWith(QLatin1String("--"))) {
-            address = argument;
-        }
-    }
-    if (address.isEmpty() && stationId.isEmpty()) {
-        printLine(
-            errorObject(Failure::url(UrlError::badURL, "play needs an address or --station ID")));
-        return 2;
-    }
-
+int play(const PlayArguments& arguments) {
     Clock& clock = Clock::system();
     MemoryPreferenceStore preferences;
     NoPhotos photos;
@@ -68,7 +50,7 @@ int play(const QStringList& arguments) {
     // Nothing here shows a spectrum, so none is computed.
     engine->setSpectrumActive(false);
     PlaybackCoordinator::Options options;
-    options.showsServerStations = !stationId.isEmpty();
+    options.showsServerStations = arguments.stationId.has_value();
     PlaybackCoordinator coordinator(*engine, catalog, clock, preferences, photos, options);
 
     const double start = clock.now();
@@ -90,9 +72,9 @@ int play(const QStringList& arguments) {
     });
 
     coordinator.startMonitoring();
-    if (stationId.isEmpty()) {
-        const auto saved = coordinator.savePersonalStation(
-            std::nullopt, QStringLiteral("orvanta-radio-cli"), address, std::nullopt, false);
+    if (arguments.address) {
+        const auto saved = coordinator.savePersonalStation(std::nullopt, text::playStationTitle,
+                                                           *arguments.address, std::nullopt, false);
         if (!saved) {
             printLine(errorObject(saved.failure()));
             return 1;
@@ -102,14 +84,15 @@ int play(const QStringList& arguments) {
         detach(coordinator.loadCatalog());
     } else {
         // A catalog station is known only once the catalog has arrived.
+        const QString stationId = *arguments.stationId;
         coordinator.loadCatalog().then(&coordinator, [&](const Done&) {
             const bool known = std::ranges::any_of(
                 coordinator.stations(),
                 [&](const Station& station) { return station.id == stationId; });
             if (!known) {
                 // Say why nothing will play instead of idling until the end.
-                const QString reason = coordinator.catalogError().value_or(
-                    QStringLiteral("The catalog has no station \"%1\".").arg(stationId));
+                const QString reason =
+                    coordinator.catalogError().value_or(text::unknownStation.arg(stationId));
                 printLine(errorObject(Failure::url(UrlError::resourceUnavailable, reason)));
                 QCoreApplication::exit(1);
                 return;
@@ -129,8 +112,8 @@ int play(const QStringList& arguments) {
     }
     QSocketNotifier interrupted(interruptPipe[0], QSocketNotifier::Read);
     QObject::connect(&interrupted, &QSocketNotifier::activated, finish);
-    if (seconds >= 0)
-        QTimer::singleShot(int(seconds * 1000), finish);
+    if (arguments.seconds)
+        QTimer::singleShot(int(*arguments.seconds * 1000), finish);
     return QCoreApplication::exec();
 }
 

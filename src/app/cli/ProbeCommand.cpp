@@ -7,17 +7,10 @@
 
 namespace orvanta::cli {
 
-int probe(const QStringList& arguments) {
-    const std::optional<WebUrl> url =
-        arguments.isEmpty() ? std::nullopt : WebUrl::parse(arguments.first());
-    if (!url) {
-        printLine(
-            errorObject(Failure::url(UrlError::badURL, QStringLiteral("probe needs an address"))));
-        return 2;
-    }
+int probe(const WebUrl& address) {
     StreamProbe probe;
     int status = 1;
-    probe.resolve(*url).then(nullptr, [&status](const Outcome<StreamCheckResult>& result) {
+    probe.resolve(address).then(nullptr, [&status](const Outcome<StreamCheckResult>& result) {
         if (result.ok()) {
             printLine({{"address", result->address.text()},
                        {"finalUrl", result->finalUrl.toString()},
