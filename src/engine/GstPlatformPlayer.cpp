@@ -72,6 +72,7 @@ GstPlatformPlayer::GstPlatformPlayer(QObject* parent) : QObject(parent) {
 }
 
 GstPlatformPlayer::~GstPlatformPlayer() {
+    lifetime_.end();
     if (!pipeline_)
         return;
     gst_element_set_state(pipeline_, GST_STATE_NULL);
@@ -104,16 +105,16 @@ Task<Done> GstPlatformPlayer::reportFailure(QUrl url, Failure failure, quint64 s
     // GStreamer's HTTP source only logs why a secure connection failed and
     // reports a bare stream error. Asking the same address once more through
     // the program's own client tells a TLS failure from the rest.
-    QPointer<GstPlatformPlayer> self(this);
+    co_await tieTo(lifetime_);
     auto stream = HttpSession::shared().openStream(HttpRequest(url, 10));
     const Outcome<HttpResponse> head = co_await stream->response();
     stream->cancel();
-    if (!self || self->itemSerial_ != serial)
+    if (itemSerial_ != serial)
         co_return Done{};
     if (head.failed() && head.failure().isTLSFailure())
         failure = head.failure();
-    if (self->callbacks_.itemFailed)
-        self->callbacks_.itemFailed(failure);
+    if (callbacks_.itemFailed)
+        callbacks_.itemFailed(failure);
     co_return Done{};
 }
 

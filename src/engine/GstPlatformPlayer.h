@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PlatformPlayer.h"
+#include "platform/Lifetime.h"
 #include "platform/Task.h"
 #include "spectrum/AudioSpectrumBuffer.h"
 #include "spectrum/SpectrumProcessor.h"
@@ -87,6 +88,7 @@ private:
     std::atomic<bool> id3Tags_{false};
     // Owned by the streaming thread while attached.
     std::unique_ptr<SpectrumProcessor> processor_;
+    Lifetime lifetime_;
 };
 
 }  // namespace orvanta

@@ -31,6 +31,7 @@ RadioPlaybackEngine::RadioPlaybackEngine(Clock& clock, PlayerFactory makePlayer,
 }
 
 RadioPlaybackEngine::~RadioPlaybackEngine() {
+    lifetime_.end();
     stop();
 }
 
@@ -147,17 +148,17 @@ void RadioPlaybackEngine::runPlatformPath(const WebUrl& url, qint64 generation) 
 }
 
 Task<Done> RadioPlaybackEngine::probeAndAttach(WebUrl url, qint64 generation, CancelToken token) {
-    QPointer<RadioPlaybackEngine> engine(this);
+    co_await tieTo(lifetime_);
     const Outcome<WebUrl> resolved = co_await resolve_(url, token);
     if (resolved.cancelled() || token.isCancelled())
         co_return Done{};
-    if (!engine || engine->activeGeneration_ != generation)
+    if (activeGeneration_ != generation)
         co_return Done{};
     if (resolved.ok()) {
-        engine->attach(*resolved, generation);
+        attach(*resolved, generation);
         co_return Done{};
     }
-    engine->send(EngineEvent::failed(failureOfCheck(resolved.failure())), generation);
+    send(EngineEvent::failed(failureOfCheck(resolved.failure())), generation);
     co_return Done{};
 }
 

@@ -4,6 +4,7 @@
 #include "engine/PlatformPlayer.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
+#include "platform/Lifetime.h"
 #include "platform/Outcome.h"
 #include "platform/Task.h"
 #include "playback/PlaybackEngine.h"
@@ -100,6 +101,7 @@ private:
     bool spectrumActive_ = true;
     double lastTime_ = 0;
     double lastProgress_ = 0;
+    Lifetime lifetime_;
 };
 
 }  // namespace orvanta
