@@ -214,6 +214,25 @@ private slots:
         QVERIFY(!log_.contains("attach https://stream.example.org/live"));
     }
 
+    void aCheckThatOutlivesTheEngineEndsWithoutIt() {
+        // A check that ignores cancellation and answers after the engine is
+        // gone must not reach the engine (ASan would see it in the
+        // sanitizer build) nor attach anything.
+        Completion<Outcome<WebUrl>> late;
+        auto engine = std::make_unique<RadioPlaybackEngine>(
+            clock_, [this] { return std::make_unique<FakePlayer>(&log_); },
+            [late](WebUrl, CancelToken) { return late.task(); });
+        engine->setOnEvent([this](const EngineEvent& event, qint64 generation) {
+            sent_.append({event, generation});
+        });
+        engine->play(address("https://stream.example.org/live"), 3);
+        sent_.clear();
+        engine.reset();
+        late.complete(address("https://stream.example.org/live"));
+        QVERIFY(sent_.isEmpty());
+        QVERIFY(!log_.contains("attach https://stream.example.org/live"));
+    }
+
     void lateReportsKeepTheirOwnGeneration() {
         playPlatform(1);
         auto oldCallbacks = player_->callbacks_;
