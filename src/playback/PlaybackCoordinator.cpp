@@ -26,12 +26,6 @@ Task<Outcome<StationGenreEntry>> genreEntryFromLookup(
     co_return entry;
 }
 
-const Station* findStation(const QList<Station>& stations, const QString& id) {
-    const auto found = std::find_if(stations.begin(), stations.end(),
-                                    [&](const Station& station) { return station.id == id; });
-    return found == stations.end() ? nullptr : &*found;
-}
-
 }  // namespace
 
 PlaybackCoordinator::PlaybackCoordinator(PlaybackEngine& engine, StationServing& api, Clock& clock,

@@ -8,12 +8,6 @@ namespace orvanta {
 
 namespace {
 
-const Station* findStation(const QList<Station>& stations, const QString& id) {
-    const auto found = std::find_if(stations.begin(), stations.end(),
-                                    [&](const Station& station) { return station.id == id; });
-    return found == stations.end() ? nullptr : &*found;
-}
-
 std::optional<WebUrl> streamAddress(const std::optional<Station>& station) {
     if (!station || !station->stream)
         return std::nullopt;
