@@ -265,7 +265,7 @@ void PlaybackCoordinator::connect() {
     }
     if (!networkAvailable_) {
         changeState([&](PlaybackState& state) {
-            state.fail(state.generation, noNetworkMessage, false, std::nullopt, now(), 1.0);
+            state.fail(state.generation, PlaybackTexts::noNetwork, false, std::nullopt, now(), 1.0);
         });
         engine_.stop();
         resetNowPlaying(false);
@@ -274,7 +274,8 @@ void PlaybackCoordinator::connect() {
     }
     if (options_.activateAudio && !options_.activateAudio().ok()) {
         changeState([&](PlaybackState& state) {
-            state.fail(state.generation, audioUnavailableMessage, true, std::nullopt, now(), 1.0);
+            state.fail(state.generation, PlaybackTexts::audioUnavailable, true, std::nullopt, now(),
+                       1.0);
         });
         engine_.stop();
         resetNowPlaying(false);

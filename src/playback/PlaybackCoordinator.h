@@ -114,14 +114,6 @@ public:
             makeLibrarySync;
     };
 
-    // Texts shown for connection and catalog problems.
-    static inline const QString noNetworkMessage = QStringLiteral("Немає з’єднання з інтернетом");
-    static inline const QString audioUnavailableMessage = QStringLiteral("Аудіовихід недоступний");
-    static inline const QString firstCatalogLoadFailedMessage =
-        QStringLiteral("Не вдалося завантажити станції. Перевірте інтернет.");
-    static inline const QString catalogRefreshFailedMessage =
-        QStringLiteral("Не вдалося оновити список");
-
     // Seconds between catalog refreshes while the list is on screen, and
     // while only playing.
     static constexpr double visibleCatalogRefreshInterval = 30.0;

@@ -45,8 +45,8 @@ Task<Done> PlaybackCoordinator::performCatalogLoad(CancelToken token) {
         // Cancelled by the client or failed: either way the list was not
         // refreshed, and the stations already listed stay usable.
         lastCatalogRefresh_ = now();
-        setCatalogError(stations_.isEmpty() ? firstCatalogLoadFailedMessage
-                                            : catalogRefreshFailedMessage);
+        setCatalogError(stations_.isEmpty() ? PlaybackTexts::firstCatalogLoadFailed
+                                            : PlaybackTexts::catalogRefreshFailed);
         announce();
     }
     setLoading(false);
@@ -66,7 +66,7 @@ void PlaybackCoordinator::applyCatalog(const CatalogResult& result) {
     sortInCatalogOrder(catalog);
     serverStations_ = std::move(catalog);
     rebuildStations();
-    setCatalogError(result.isCached ? std::optional<QString>(catalogRefreshFailedMessage)
+    setCatalogError(result.isCached ? std::optional<QString>(PlaybackTexts::catalogRefreshFailed)
                                     : std::nullopt);
 
     if (wantedId) {
