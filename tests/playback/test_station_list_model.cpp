@@ -166,7 +166,8 @@ private slots:
     // (every announced row change matches the rows before and after).
     void randomEditsKeepTheModelConsistent() {
         StationListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QRandomGenerator random(20240611);
         const QStringList pool{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s};
         for (int round = 0; round < 300; ++round) {
