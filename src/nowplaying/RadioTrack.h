@@ -4,6 +4,7 @@
 #include "platform/Outcome.h"
 
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +15,15 @@ namespace orvanta {
 // One track as a source states it and a view shows it. Fields are kept as
 // received; the display operations below clean them.
 struct RadioTrack {
+    Q_GADGET
+    // What the player views show: the display forms, empty when absent.
+    Q_PROPERTY(QString title READ titleText)
+    Q_PROPERTY(QString artist READ artistText)
+    Q_PROPERTY(QString album READ albumText)
+    Q_PROPERTY(QUrl artworkUrl READ artworkAddress)
+    Q_PROPERTY(QUrl storeUrl READ storeAddress)
+
+public:
     std::optional<QString> title;
     std::optional<QString> artist;  // one text, may name several performers
     std::optional<QString> album;
@@ -46,6 +56,13 @@ struct RadioTrack {
     // artist may be a cut name, and an artist known only to `other` does not
     // match (while one known only to this track does).
     bool isSameSong(const std::optional<RadioTrack>& other) const;
+
+private:
+    QString titleText() const { return displayTitle().value_or(QString()); }
+    QString artistText() const { return displayArtist().value_or(QString()); }
+    QString albumText() const { return displayAlbum().value_or(QString()); }
+    QUrl artworkAddress() const { return artworkUrl.value_or(QUrl()); }
+    QUrl storeAddress() const { return storeURL.value_or(QUrl()); }
 };
 
 }  // namespace orvanta

@@ -7,7 +7,7 @@
 
 namespace orvanta {
 
-// A task the coordinator started and may have to stop: the task with the
+// A task a playback job started and may have to stop: the task with the
 // source of the token it was given.
 template <typename T>
 struct BackgroundTask {

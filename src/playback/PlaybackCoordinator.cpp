@@ -1,35 +1,36 @@
 #include "playback/PlaybackCoordinator.h"
 
-#include "nowplaying/RadioMetadataText.h"
 #include "platform/Logging.h"
+#include "playback/PlaybackTexts.h"
 
-#include <QFileInfo>
-#include <QSet>
-
-#include <algorithm>
+#include <QVariantMap>
 
 namespace orvanta {
 
 namespace {
 
-// A genre-only lookup as a genre entry: dated when the answer came, no logo,
-// and marked as not having looked for one.
-Task<Outcome<StationGenreEntry>> genreEntryFromLookup(
-    std::function<Task<Outcome<std::optional<QString>>>(WebUrl, CancelToken)> genreLookup,
-    Clock* clock, WebUrl address, CancelToken token) {
-    const Outcome<std::optional<QString>> genre = co_await genreLookup(address, token);
-    if (!genre.ok())
-        co_return genre.propagate<StationGenreEntry>();
-    StationGenreEntry entry;
-    entry.genre = *genre;
-    entry.checkedAt = clock->wallNow();
-    co_return entry;
+// The one cover search of the hooks given: by query when there is one, else
+// by station.
+CoverSearch::Search coverSearchOf(const PlaybackCoordinator::Options& options) {
+    if (options.artworkSearch) {
+        return [search = options.artworkSearch](RadioTrack track, ArtworkQuery query, Station,
+                                                CancelToken token) {
+            return search(std::move(track), std::move(query), std::move(token));
+        };
+    }
+    if (options.stationArtworkSearch) {
+        return [search = options.stationArtworkSearch](RadioTrack track, ArtworkQuery,
+                                                       Station station, CancelToken token) {
+            return search(std::move(track), std::move(station), std::move(token));
+        };
+    }
+    return {};
 }
 
-const Station* findStation(const QList<Station>& stations, const QString& id) {
-    const auto found = std::find_if(stations.begin(), stations.end(),
-                                    [&](const Station& station) { return station.id == id; });
-    return found == stations.end() ? nullptr : &*found;
+std::optional<WebUrl> streamAddress(const std::optional<Station>& station) {
+    if (!station || !station->stream)
+        return std::nullopt;
+    return station->stream->url;
 }
 
 }  // namespace
@@ -38,30 +39,37 @@ PlaybackCoordinator::PlaybackCoordinator(PlaybackEngine& engine, StationServing&
                                          PreferenceStore& preferences, PhotoStore& photos,
                                          Options options, QObject* parent)
     : QObject(parent),
-      engine_(engine),
       api_(api),
       clock_(clock),
-      preferences_(preferences),
-      photos_(photos),
-      options_(std::move(options)),
-      showsServerStations_(options_.showsServerStations) {
-    discoversStationLogos_ = static_cast<bool>(options_.stationInfoLookup);
-    if (!options_.stationInfoLookup && options_.genreLookup) {
-        options_.stationInfoLookup = [genreLookup = options_.genreLookup, clock = &clock_](
-                                         WebUrl address, CancelToken token) {
-            return genreEntryFromLookup(genreLookup, clock, std::move(address), std::move(token));
-        };
-    }
-
-    genreCache_ = readStationGenres(preferences_);
-    readStoredPersonalStations();
-    rebuildStations();
-    restoreSelection();
-
-    engine_.setOnEvent([alive = alive(), this](const EngineEvent& event, qint64 generation) {
-        if (!alive.expired())
-            handleEngineEvent(event, generation);
-    });
+      activateAudio_(std::move(options.activateAudio)),
+      deactivateAudio_(std::move(options.deactivateAudio)),
+      resetArtworkSearch_(std::move(options.resetArtworkSearch)),
+      directory_(clock, preferences, photos,
+                 {options.showsServerStations, std::move(options.stationInfoLookup),
+                  std::move(options.genreLookup)}),
+      transport_(engine, clock, *this),
+      nowPlaying_(api, clock, transport_.state(), directory_, std::move(options.websiteMetadataID),
+                  coverSearchOf(options)) {
+    QObject::connect(&directory_, &StationDirectory::stationsChanged, this,
+                     &PlaybackCoordinator::stationsChanged);
+    QObject::connect(&directory_, &StationDirectory::personalStationsChanged, this,
+                     &PlaybackCoordinator::personalStationsChanged);
+    QObject::connect(&directory_, &StationDirectory::stationChanged, this,
+                     &PlaybackCoordinator::stationChanged);
+    QObject::connect(&directory_, &StationDirectory::hasStartedListeningChanged, this,
+                     &PlaybackCoordinator::hasStartedListeningChanged);
+    QObject::connect(&directory_, &StationDirectory::stationInfoFound, this,
+                     &PlaybackCoordinator::announce);
+    QObject::connect(&transport_, &TransportControl::stateChanged, this,
+                     &PlaybackCoordinator::stateChanged);
+    QObject::connect(&nowPlaying_, &NowPlayingTracker::currentTrackChanged, this,
+                     &PlaybackCoordinator::currentTrackChanged);
+    QObject::connect(&nowPlaying_, &NowPlayingTracker::listenerCountChanged, this,
+                     &PlaybackCoordinator::listenerCountChanged);
+    QObject::connect(&nowPlaying_, &NowPlayingTracker::artworkRevisionChanged, this,
+                     &PlaybackCoordinator::artworkRevisionChanged);
+    QObject::connect(&nowPlaying_, &NowPlayingTracker::changed, this,
+                     &PlaybackCoordinator::announce);
 }
 
 PlaybackCoordinator::PlaybackCoordinator(PlaybackEngine& engine, StationServing& api, Clock& clock,
@@ -69,176 +77,59 @@ PlaybackCoordinator::PlaybackCoordinator(PlaybackEngine& engine, StationServing&
     : PlaybackCoordinator(engine, api, clock, preferences, photos, Options{}) {}
 
 PlaybackCoordinator::~PlaybackCoordinator() {
-    // Tasks resumed by the cancellation below must already see the
+    // Tasks resumed by the cancellations of the jobs must already see the
     // coordinator as gone.
-    alive_.reset();
-    lifetime_.cancel();
-    metadataTask_.cancelAndClear();
-    metadataRequest_.cancelAndClear();
-    artworkSearchTask_.cancelAndClear();
-    artworkPrefetch_.cancelAndClear();
-    genreTask_.cancelAndClear();
+    lifetime_.end();
     librarySync_.reset();
 }
 
-void PlaybackCoordinator::readStoredPersonalStations() {
-    // The stored list is re-checked: an entry written by an older version or
-    // another computer that no longer passes validation would otherwise be
-    // offered for playback, and a repeated id would make selection ambiguous.
-    QSet<QUuid> seen;
-    QList<PersonalStation> kept;
-    for (const PersonalStation& stored : readPersonalStations(preferences_)) {
-        const bool repeated = seen.contains(stored.id);
-        seen.insert(stored.id);
-        if (repeated)
-            continue;
-        const auto checked = PersonalStation::validated(stored.title, stored.url.text(), stored.id);
-        if (std::holds_alternative<PersonalStation>(checked))
-            kept.append(stored);
-    }
-    personalStations_ = std::move(kept);
-}
-
-void PlaybackCoordinator::restoreSelection() {
-    const std::optional<QString> saved = preferences_.text(selectedStationPreferenceKey);
-    std::optional<Station> chosen;
-    if (saved) {
-        if (const Station* found = findStation(stations_, *saved))
-            chosen = *found;
-    }
-    if (!chosen && !stations_.isEmpty())
-        chosen = stations_.first();
-    // A remembered catalog station is carried over to the personal station
-    // playing its stream once the catalog is known.
-    if (!showsServerStations_ && saved && !saved->startsWith(personalStationPrefix))
-        chosen.reset();
-    station_ = std::move(chosen);
-}
-
-QList<Station> PlaybackCoordinator::visibleStations() const {
-    QList<Station> visible;
-    for (const Station& station : stations_) {
-        if (station.isVisible && station.isEnabled)
-            visible.append(station);
-    }
-    return visible;
-}
-
-QList<Station> PlaybackCoordinator::playableStations() const {
-    QList<Station> playable;
-    for (const Station& station : stations_) {
-        if (station.isPlayable())
-            playable.append(station);
-    }
-    return playable;
-}
-
-std::optional<QUrl> PlaybackCoordinator::existingPhotoURL(const QString& name) const {
-    std::optional<QUrl> address = photos_.fileURL(name);
-    // A photo whose file is gone (removed by hand, not yet synchronised)
-    // gives way to the catalog picture or the discovered logo.
-    if (address && address->isLocalFile() && !QFileInfo::exists(address->toLocalFile()))
-        return std::nullopt;
-    return address;
-}
-
-Station PlaybackCoordinator::listedStation(const PersonalStation& personal) const {
-    Station listed =
-        personal.asStation([this](const QString& name) { return existingPhotoURL(name); });
-    const std::optional<Station> catalogStation = metadataStation(listed);
-
-    const auto entry = genreCache_.constFind(personal.url.text());
-    const bool hasEntry = entry != genreCache_.constEnd();
-    if (hasEntry) {
-        if (std::optional<QString> genre = normalizeGenre(entry->genre, RadioMetadataText::clean))
-            listed.subtitle = std::move(genre);
-    }
-
-    if (catalogStation && catalogStation->stream) {
-        listed.stream = Station::Stream{personal.url, catalogStation->stream->mimeType,
-                                        catalogStation->stream->bitrateKbps};
-    } else {
-        listed.stream = Station::Stream{personal.url, QStringLiteral("audio/*"), std::nullopt};
-    }
-
-    if (!listed.artworkUrl) {
-        if (catalogStation && catalogStation->artworkUrl)
-            listed.artworkUrl = catalogStation->artworkUrl;
-        else if (hasEntry && entry->logoURL)
-            listed.artworkUrl = entry->logoURL;
-    }
-    listed.isVisible = true;
-    listed.isEnabled = true;
-    return listed;
-}
-
-std::optional<Station> PlaybackCoordinator::metadataStation(const Station& station) const {
-    if (!station.isPersonal())
-        return station;
-    for (const Station& candidate : serverStations_) {
-        if (!candidate.isPersonal() && candidate.hasSameStream(station))
-            return candidate;
-    }
-    if (spotifyStation().hasSameStream(station))
-        return spotifyStation();
-    return std::nullopt;
-}
-
-void PlaybackCoordinator::rebuildStations() {
-    QList<Station> listed;
-    if (showsServerStations_)
-        listed = serverStations_;
-    for (const PersonalStation& personal : personalStations_)
-        listed.append(listedStation(personal));
-    setStations(std::move(listed));
+void PlaybackCoordinator::setImagePrefetch(ImagePrefetch prefetch) {
+    nowPlaying_.setImagePrefetch(std::move(prefetch));
 }
 
 void PlaybackCoordinator::select(const QString& stationId) {
-    const Station* found = findStation(stations_, stationId);
+    const Station* found = findStation(directory_.stations(), stationId);
     if (!found || !found->isPlayable())
         return;
     const Station entry = *found;
-    setHasStartedListening(true);
-    if (station_ && station_->id == entry.id) {
+    directory_.setHasStartedListening(true);
+    if (station() && station()->id == entry.id) {
         play();
         return;
     }
-    engine_.stop();
-    resetNowPlaying(false);
-    setStation(entry);
-    changeState([&](PlaybackState& state) { state.start(now()); });
-    rememberSelection(entry.id);
-    connect();
+    transport_.stopEngine();
+    nowPlaying_.reset(false);
+    directory_.setStation(entry);
+    transport_.start();
+    directory_.rememberSelection(entry.id);
+    connectSelected();
     announce();
 }
 
 void PlaybackCoordinator::play() {
-    if (!station_ || !station_->isPlayable() || state_.wantsPlayback)
+    if (!station() || !station()->isPlayable() || state().wantsPlayback)
         return;
-    setHasStartedListening(true);
-    const bool keepTrack = state_.phase == PlaybackPhase::paused && currentTrack_.has_value();
-    changeState([&](PlaybackState& state) { state.start(now()); });
-    rememberSelection(station_->id);
-    resetNowPlaying(keepTrack);
-    if (keepTrack) {
-        resumedTrackDeadline_ =
-            clock_.wallNow().addMSecs(static_cast<qint64>(resumeHoldSeconds * 1000.0));
-    }
-    connect();
+    directory_.setHasStartedListening(true);
+    const bool keepTrack = state().phase == PlaybackPhase::paused && currentTrack().has_value();
+    transport_.start();
+    directory_.rememberSelection(station()->id);
+    nowPlaying_.reset(keepTrack);
+    if (keepTrack)
+        nowPlaying_.holdTrackAfterResume();
+    connectSelected();
     announce();
 }
 
 void PlaybackCoordinator::pause(PauseReason reason) {
-    changeState([&](PlaybackState& state) { state.pause(reason); });
-    engine_.stop();
-    resetNowPlaying(reason == PauseReason::user || reason == PauseReason::routeLost);
+    transport_.pause(reason);
+    nowPlaying_.reset(reason == PauseReason::user || reason == PauseReason::routeLost);
     announce();
-    if (options_.deactivateAudio)
-        options_.deactivateAudio();
+    if (deactivateAudio_)
+        deactivateAudio_();
 }
 
 void PlaybackCoordinator::toggle() {
-    if (state_.wantsPlayback)
+    if (state().wantsPlayback)
         pause(PauseReason::user);
     else
         play();
@@ -250,65 +141,205 @@ void PlaybackCoordinator::step(int offset) {
     if (count < 2)
         return;
     qsizetype index = 0;
-    if (station_) {
-        const auto found = std::find_if(playable.begin(), playable.end(),
-                                        [&](const Station& s) { return s.id == station_->id; });
-        if (found != playable.end())
-            index = found - playable.begin();
+    if (station()) {
+        if (const Station* found = findStation(playable, station()->id))
+            index = found - playable.constData();
     }
     const qsizetype target = ((index + offset) % count + count) % count;
     select(playable[target].id);
 }
 
-void PlaybackCoordinator::setCatalogVisible(bool visible) {
-    catalogIsVisible_ = visible;
-}
-
-void PlaybackCoordinator::connect() {
-    if (!station_ || !station_->isPlayable() || !station_->stream) {
+void PlaybackCoordinator::connectSelected() {
+    const std::optional<Station>& selected = station();
+    if (!selected || !selected->isPlayable() || !selected->stream) {
         pause(PauseReason::catalog);
         return;
     }
-    if (!networkAvailable_) {
-        changeState([&](PlaybackState& state) {
-            state.fail(state.generation, noNetworkMessage, false, std::nullopt, now(), 1.0);
-        });
-        engine_.stop();
-        resetNowPlaying(false);
+    if (!isNetworkAvailable()) {
+        transport_.failToStart(PlaybackTexts::noNetwork, false);
+        nowPlaying_.reset(false);
         announce();
         return;
     }
-    if (options_.activateAudio && !options_.activateAudio().ok()) {
-        changeState([&](PlaybackState& state) {
-            state.fail(state.generation, audioUnavailableMessage, true, std::nullopt, now(), 1.0);
-        });
-        engine_.stop();
-        resetNowPlaying(false);
+    if (activateAudio_ && !activateAudio_().ok()) {
+        transport_.failToStart(PlaybackTexts::audioUnavailable, true);
+        nowPlaying_.reset(false);
         return;
     }
-    const qint64 generation = state_.generation;
-    engine_.play(station_->stream->url, generation);
+    const qint64 generation = state().generation;
+    transport_.openConnection(selected->stream->url);
     // The engine may refuse the address inside play; that failure has ended
     // this attempt already, and polling for it would show a track while
     // reconnecting (or poll on for good once failed).
-    if (state_.generation != generation || !station_)
+    if (state().generation != generation || !station())
         return;
-    if (metadataKey(*station_))
-        startMetadataPolling(station_->id, generation);
+    if (metadataKey(*station()))
+        nowPlaying_.startPolling(station()->id, generation);
 }
 
 void PlaybackCoordinator::announce() {
     qCInfo(lcPlayback).noquote() << QStringLiteral("phase=%1 attempt=%2 generation=%3")
-                                        .arg(rawValue(state_.phase))
-                                        .arg(state_.retryAttempt)
-                                        .arg(state_.generation);
-    if (state_.phase == PlaybackPhase::failed && options_.deactivateAudio)
-        options_.deactivateAudio();
+                                        .arg(rawValue(state().phase))
+                                        .arg(state().retryAttempt)
+                                        .arg(state().generation);
+    if (state().phase == PlaybackPhase::failed && deactivateAudio_)
+        deactivateAudio_();
     emit changed();
 }
 
-void PlaybackCoordinator::rememberSelection(const QString& stationId) {
-    preferences_.setText(selectedStationPreferenceKey, stationId);
+void PlaybackCoordinator::streamTitlesChanged(const StreamSongFields& fields) {
+    nowPlaying_.handleStreamTitles(fields);
+}
+
+void PlaybackCoordinator::afterTick() {
+    nowPlaying_.recomputeTrack();
+    // Periodic catalog refresh, more often while the list is on screen.
+    if (!catalogIsVisible_ && !state().wantsPlayback)
+        return;
+    const double interval =
+        catalogIsVisible_ ? visibleCatalogRefreshInterval : playingCatalogRefreshInterval;
+    const bool loadRunning = loading_.isValid() && !loading_.isDone();
+    if (now() - lastCatalogRefresh_ >= interval && !loadRunning)
+        detach(loadCatalog());
+}
+
+void PlaybackCoordinator::startMonitoring() {
+    if (!isMonitoring())
+        startMonitoring(&makeSystemNetworkWatch);
+}
+
+void PlaybackCoordinator::startMonitoring(const NetworkWatchMaker& makeWatch) {
+    if (isMonitoring())
+        return;
+    transport_.startMonitoring(makeWatch());
+    detach(directory_.refreshStationInfo());
+}
+
+Task<Done> PlaybackCoordinator::loadCatalog() {
+    co_await tieTo(lifetime_);
+    if (loading_.isValid() && !loading_.isDone()) {
+        const Task<Done> running = loading_;
+        co_await running;
+        co_return Done{};
+    }
+    setLoading(true);
+    const Task<Done> load = performCatalogLoad(lifetime_.token());
+    if (!load.isDone())
+        loading_ = load;
+    co_await load;
+    refreshStationInfoWhileMonitoring();
+    co_return Done{};
+}
+
+Task<Done> PlaybackCoordinator::performCatalogLoad(CancelToken token) {
+    co_await tieTo(lifetime_);
+    const Outcome<CatalogResult> result = co_await api_.fetchCatalog(token);
+    if (result.ok()) {
+        applyCatalog(*result);
+    } else {
+        // Cancelled by the client or failed: either way the list was not
+        // refreshed, and the stations already listed stay usable.
+        lastCatalogRefresh_ = now();
+        setCatalogError(stations().isEmpty() ? PlaybackTexts::firstCatalogLoadFailed
+                                             : PlaybackTexts::catalogRefreshFailed);
+        announce();
+    }
+    setLoading(false);
+    loading_ = {};
+    co_return Done{};
+}
+
+void PlaybackCoordinator::applyCatalog(const CatalogResult& result) {
+    lastCatalogRefresh_ = now();
+    const std::optional<WebUrl> previousStream = streamAddress(station());
+    const std::optional<QString> previousKey = station() ? metadataKey(*station()) : std::nullopt;
+    const std::optional<QString> wantedId = directory_.wantedStationId();
+
+    directory_.takeCatalog(result.catalog.stations);
+    setCatalogError(result.isCached ? std::optional<QString>(PlaybackTexts::catalogRefreshFailed)
+                                    : std::nullopt);
+    if (wantedId)
+        directory_.setStation(directory_.resolveSelection(*wantedId));
+
+    const std::optional<WebUrl> stream = streamAddress(station());
+    if (!state().wantsPlayback && stream != previousStream)
+        nowPlaying_.reset(false);
+
+    if (!station() || !station()->isPlayable()) {
+        pause(PauseReason::catalog);
+        if (!station() || !station()->isVisible || !station()->isEnabled) {
+            directory_.setStation(std::nullopt);
+            directory_.setHasStartedListening(false);
+        }
+    } else if (state().wantsPlayback && state().phase != PlaybackPhase::interrupted) {
+        // An interruption holds playback: opening the moved stream now would
+        // sound through it. Its end connects to whatever is selected by then.
+        if (stream != previousStream) {
+            // The catalog moved the selected programme to another address.
+            transport_.start();
+            nowPlaying_.reset(false);
+            connectSelected();
+        } else if (const std::optional<QString> key = metadataKey(*station()); key != previousKey) {
+            nowPlaying_.dropRequests();
+            nowPlaying_.recomputeTrack();
+            if (key)
+                nowPlaying_.startPolling(station()->id, state().generation);
+        }
+    }
+    announce();
+}
+
+Task<Done> PlaybackCoordinator::reload(bool resetArtwork) {
+    co_await tieTo(lifetime_);
+    if (resetArtwork && resetArtworkSearch_)
+        co_await resetArtworkSearch_(lifetime_.token());
+    co_await loadCatalog();
+    if (state().wantsPlayback && station())
+        co_await nowPlaying_.fetchSnapshot(station()->id, state().generation);
+    if (resetArtwork) {
+        if (!currentTrack() || !currentTrack()->artworkUrl) {
+            // Search the same track again at once instead of after the pause
+            // that follows a miss.
+            nowPlaying_.searchCoverAgain();
+            nowPlaying_.recomputeTrack();
+        }
+        nowPlaying_.raiseArtworkRevision();
+        announce();
+    }
+    co_return Done{};
+}
+
+void PlaybackCoordinator::setLoading(bool value) {
+    if (isLoading_ == value)
+        return;
+    isLoading_ = value;
+    emit isLoadingChanged();
+}
+
+void PlaybackCoordinator::setCatalogError(std::optional<QString> value) {
+    if (catalogError_ == value)
+        return;
+    catalogError_ = std::move(value);
+    emit catalogErrorChanged();
+}
+
+QVariantList PlaybackCoordinator::personalStationValues() const {
+    QVariantList values;
+    for (const PersonalStation& station : personalStations()) {
+        values.append(QVariantMap{
+            {QStringLiteral("id"), station.id.toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("stationId"), station.stationId()},
+            {QStringLiteral("title"), station.title},
+            {QStringLiteral("url"), station.url.text()},
+            {QStringLiteral("artworkFilename"),
+             station.artworkFilename ? QVariant(*station.artworkFilename) : QVariant()},
+        });
+    }
+    return values;
+}
+
+QVariant PlaybackCoordinator::listenerCountValue() const {
+    return listenerCount() ? QVariant(*listenerCount()) : QVariant();
 }
 
 }  // namespace orvanta

@@ -1,148 +1,102 @@
 #pragma once
 
-#include "nowplaying/NowPlayingSnapshot.h"
 #include "nowplaying/RadioTrack.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
+#include "platform/Lifetime.h"
 #include "platform/NetworkWatch.h"
 #include "platform/Outcome.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Task.h"
-#include "playback/BackgroundTask.h"
+#include "playback/CoverSearch.h"
 #include "playback/EngineEvent.h"
+#include "playback/NowPlayingTracker.h"
 #include "playback/PhotoStore.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/PlaybackState.h"
+#include "playback/StationDirectory.h"
+#include "playback/StationInfoDiscovery.h"
 #include "playback/StationLibrarySync.h"
+#include "playback/StationListModel.h"
 #include "playback/StationServing.h"
+#include "playback/TransportControl.h"
 #include "stations/PersonalStation.h"
 #include "stations/Station.h"
-#include "stations/StationGenreEntry.h"
 
-#include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
 #include <QVariantList>
-#include <QVariantMap>
 
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 namespace orvanta {
 
-// Preference key of the station the listener last started.
-inline const QString selectedStationPreferenceKey = QStringLiteral("selectedStationID");
-
 // The one object between the windows and everything that plays, lists or
-// describes stations. It owns the station list and the selection, the
-// playback state and the current track; drives the engine and the catalog
-// client; keeps the personal stations; and recovers from failures on a
-// once-a-second tick. Everything runs on the main thread; background work
-// comes back to it before touching any property.
-//
-// The observable properties are offered to QML as plain variants; C++ code
-// reads the typed accessors of the same names.
-class PlaybackCoordinator final : public QObject {
+// describes stations. Behind it work three jobs: the station list
+// (StationDirectory), transport and recovery (TransportControl) and now
+// playing (NowPlayingTracker); this class owns them, carries out the
+// listener's operations across them and tells the host about every change.
+// Everything runs on the main thread; background work comes back to it
+// before touching any property.
+class PlaybackCoordinator final : public QObject, private TransportControl::Player {
     Q_OBJECT
-    Q_PROPERTY(QVariantMap state READ stateValue NOTIFY stateChanged)
+    Q_PROPERTY(orvanta::PlaybackState state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool hasStartedListening READ hasStartedListening NOTIFY hasStartedListeningChanged)
-    Q_PROPERTY(QVariantList stations READ stationValues NOTIFY stationsChanged)
+    Q_PROPERTY(orvanta::StationListModel* stations READ stationModel CONSTANT)
+    Q_PROPERTY(orvanta::StationListModel* visibleStations READ visibleStationModel CONSTANT)
+    Q_PROPERTY(orvanta::StationListModel* featuredStations READ featuredStationModel CONSTANT)
+    Q_PROPERTY(orvanta::StationListModel* otherStations READ otherStationModel CONSTANT)
     Q_PROPERTY(
         QVariantList personalStations READ personalStationValues NOTIFY personalStationsChanged)
-    Q_PROPERTY(QVariant station READ stationValue NOTIFY stationChanged)
-    Q_PROPERTY(QVariant currentTrack READ currentTrackValue NOTIFY currentTrackChanged)
+    Q_PROPERTY(orvanta::Station station READ shownStation NOTIFY stationChanged)
+    Q_PROPERTY(orvanta::RadioTrack currentTrack READ shownTrack NOTIFY currentTrackChanged)
     Q_PROPERTY(QVariant listenerCount READ listenerCountValue NOTIFY listenerCountChanged)
     Q_PROPERTY(qint64 artworkRevision READ artworkRevision NOTIFY artworkRevisionChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QVariant catalogError READ catalogErrorValue NOTIFY catalogErrorChanged)
+    Q_PROPERTY(QString catalogError READ catalogErrorText NOTIFY catalogErrorChanged)
 
 public:
-    // What an artwork search was run for; the same query is not searched twice.
-    struct ArtworkQuery {
-        QString stationID;
-        std::optional<WebUrl> streamURL;
-        RadioTrack track;
+    using ArtworkQuery = orvanta::ArtworkQuery;
+    using ImagePrefetch = NowPlayingTracker::ImagePrefetch;
+    using NetworkWatchMaker = std::function<std::unique_ptr<NetworkWatch>()>;
+    using LibraryMaker = std::function<std::unique_ptr<StationLibrarySync>()>;
 
-        friend bool operator==(const ArtworkQuery&, const ArtworkQuery&) = default;
-    };
-
-    // Host hooks and replaceable parts; every member may be left empty.
+    // Host hooks; every member may be left empty.
     struct Options {
         // Run before each connection; a failure means no audio output.
         std::function<Outcome<Done>()> activateAudio;
         // Run after a pause and when playback fails.
         std::function<void()> deactivateAudio;
-
         // Cover search for a track; used when present.
         std::function<Task<Outcome<std::optional<RadioTrack>>>(RadioTrack, ArtworkQuery,
                                                                CancelToken)>
             artworkSearch;
         // The outside now-playing id of a station without a catalog counterpart.
-        std::function<std::optional<QString>(const Station&)> websiteMetadataID;
+        NowPlayingTracker::WebsiteMetadataID websiteMetadataID;
         // Clears the cover search's memory of misses.
         std::function<Task<Outcome<Done>>(CancelToken)> resetArtworkSearch;
         // Cover search for a track on a station; used when artworkSearch is absent.
         std::function<Task<Outcome<std::optional<RadioTrack>>>(RadioTrack, Station, CancelToken)>
             stationArtworkSearch;
-        // Loads a cover into the shared image loader's caches ahead of its
-        // showing; the picture itself is not wanted (see imagePrefetch in
-        // ArtworkLoaderPrefetch.h). None: covers are loaded when shown.
-        std::function<Task<Outcome<Done>>(QUrl, CancelToken)> prefetchImage;
-
         // List the catalog stations before the personal ones.
         bool showsServerStations = false;
-
         // The genre a stream announces; turned into genre entries without logo.
-        std::function<Task<Outcome<std::optional<QString>>>(WebUrl, CancelToken)> genreLookup;
+        StationInfoDiscovery::GenreLookup genreLookup;
         // Genre and logo discovery for a stream; wins over genreLookup.
-        std::function<Task<Outcome<StationGenreEntry>>(WebUrl, CancelToken)> stationInfoLookup;
-
-        // Made when monitoring starts; default: the system's reachability.
-        std::function<std::unique_ptr<NetworkWatch>()> makeNetworkWatch;
-        // Spread of the back-off after engine failures; default: uniform in 0.9…1.1.
-        std::function<double()> randomDelayScale;
-        // Makes the cloud library on enableLibrarySync; none: no cloud library.
-        std::function<std::unique_ptr<StationLibrarySync>(PlaybackCoordinator&, PreferenceStore&)>
-            makeLibrarySync;
+        StationInfoDiscovery::Lookup stationInfoLookup;
     };
-
-    // Texts shown for connection and catalog problems.
-    static inline const QString noNetworkMessage = QStringLiteral("Немає з’єднання з інтернетом");
-    static inline const QString audioUnavailableMessage = QStringLiteral("Аудіовихід недоступний");
-    static inline const QString firstCatalogLoadFailedMessage =
-        QStringLiteral("Не вдалося завантажити станції. Перевірте інтернет.");
-    static inline const QString catalogRefreshFailedMessage =
-        QStringLiteral("Не вдалося оновити список");
 
     // Seconds between catalog refreshes while the list is on screen, and
     // while only playing.
     static constexpr double visibleCatalogRefreshInterval = 30.0;
     static constexpr double playingCatalogRefreshInterval = 60.0;
-    // How long the previous track may stay on screen after resuming.
-    static constexpr double resumeHoldSeconds = 30.0;
-    // Seconds between now-playing requests; stations served by an outside
-    // feed are asked less often.
-    static constexpr double nowPlayingPollInterval = 0.75;
-    static constexpr double outsideNowPlayingPollInterval = 10.0;
-    // How long a personal stream's last title stays after it starts sending
-    // empty titles.
-    static constexpr double emptyTitleGraceSeconds = 10.0;
-    // Recent snapshots with a track that a stream title is matched against.
-    static constexpr qsizetype recentSnapshotLimit = 3;
-    // Quiet time before a cover search, so quick title changes search once.
-    static constexpr double artworkSearchDelay = 0.3;
-    // How long a search that found nothing is not repeated for the same track.
-    static constexpr double emptyArtworkSearchRetrySeconds = 60.0;
-    // Least time between two genre lookups of the same stream.
-    static constexpr double genreLookupSpacingSeconds = 900.0;
 
     // Reads the personal stations, the genre entries and the selection from
     // `preferences` and installs itself as the engine's event handler. Nothing
@@ -155,43 +109,49 @@ public:
     ~PlaybackCoordinator() override;
 
     // Observable state.
-    const PlaybackState& state() const { return state_; }
-    bool hasStartedListening() const { return hasStartedListening_; }
-    const QList<Station>& stations() const { return stations_; }
-    const QList<PersonalStation>& personalStations() const { return personalStations_; }
-    const std::optional<Station>& station() const { return station_; }
-    const std::optional<RadioTrack>& currentTrack() const { return currentTrack_; }
-    std::optional<qint64> listenerCount() const { return listenerCount_; }
-    qint64 artworkRevision() const { return artworkRevision_; }
+    const PlaybackState& state() const { return transport_.state(); }
+    bool hasStartedListening() const { return directory_.hasStartedListening(); }
+    const QList<Station>& stations() const { return directory_.stations(); }
+    const QList<PersonalStation>& personalStations() const { return directory_.personalStations(); }
+    const std::optional<Station>& station() const { return directory_.station(); }
+    const std::optional<RadioTrack>& currentTrack() const { return nowPlaying_.currentTrack(); }
+    std::optional<qint64> listenerCount() const { return nowPlaying_.listenerCount(); }
+    qint64 artworkRevision() const { return nowPlaying_.artworkRevision(); }
     bool isLoading() const { return isLoading_; }
     const std::optional<QString>& catalogError() const { return catalogError_; }
 
     // Other state.
-    const QList<Station>& serverStations() const { return serverStations_; }
-    bool showsServerStations() const { return showsServerStations_; }
-    bool isNetworkAvailable() const { return networkAvailable_; }
-    bool isMonitoring() const { return ticker_ != nullptr; }
+    const QList<Station>& serverStations() const { return directory_.serverStations(); }
+    bool showsServerStations() const { return directory_.showsServerStations(); }
+    bool isNetworkAvailable() const { return transport_.isNetworkAvailable(); }
+    bool isMonitoring() const { return transport_.isMonitoring(); }
     bool catalogIsVisible() const { return catalogIsVisible_; }
     StationLibrarySync* librarySync() const { return librarySync_.get(); }
 
-    // Listed stations that are visible and enabled / that can be played.
-    QList<Station> visibleStations() const;
-    QList<Station> playableStations() const;
+    // The station list (see StationDirectory).
+    QList<Station> visibleStations() const { return directory_.visibleStations(); }
+    QList<Station> playableStations() const { return directory_.playableStations(); }
+    StationListModel* stationModel() { return directory_.listedModel(); }
+    StationListModel* visibleStationModel() { return directory_.visibleModel(); }
+    StationListModel* featuredStationModel() { return directory_.featuredModel(); }
+    StationListModel* otherStationModel() { return directory_.otherModel(); }
+    Station listedStation(const PersonalStation& personal) const {
+        return directory_.listedStation(personal);
+    }
+    std::optional<Station> metadataStation(const Station& station) const {
+        return directory_.metadataStation(station);
+    }
+    void rebuildStations() { directory_.rebuildStations(); }
 
-    // The listed form of a personal station: its photo, else the picture of
-    // the catalog station playing the same stream, else a discovered logo;
-    // the discovered genre as subtitle; the catalog stream's media type.
-    Station listedStation(const PersonalStation& personal) const;
-    // The catalog station whose now-playing data describes `station`: itself
-    // for a catalog station; for a personal one the catalog (or built-in
-    // Spotify) station playing the same stream, if any.
-    std::optional<Station> metadataStation(const Station& station) const;
-    // The id to ask for now-playing data, if the station has a source.
-    std::optional<QString> metadataKey(const Station& station) const;
-    // The cover to show: the track's when it names an artist, else the station's.
-    std::optional<QUrl> currentArtworkURL() const;
-    // Lists the catalog stations (when shown) and the personal stations again.
-    void rebuildStations();
+    // Now playing (see NowPlayingTracker).
+    std::optional<QString> metadataKey(const Station& station) const {
+        return nowPlaying_.metadataKey(station);
+    }
+    std::optional<QUrl> currentArtworkURL() const { return nowPlaying_.currentArtworkURL(); }
+    // Loads covers into the image loader's caches ahead of their showing
+    // (see imagePrefetch in ArtworkLoaderPrefetch.h); without, covers are
+    // loaded when shown.
+    void setImagePrefetch(ImagePrefetch prefetch);
 
     // Transport.
     Q_INVOKABLE void select(const QString& stationId);
@@ -199,7 +159,7 @@ public:
     void pause(PauseReason reason);
     Q_INVOKABLE void toggle();
     Q_INVOKABLE void step(int offset);
-    Q_INVOKABLE void setCatalogVisible(bool visible);
+    Q_INVOKABLE void setCatalogVisible(bool visible) { catalogIsVisible_ = visible; }
 
     // Fetches the catalog and lists it; a call while a load runs waits for
     // that load instead of starting another.
@@ -208,15 +168,24 @@ public:
     // with resetArtwork forget missed cover searches and reload all pictures.
     Task<Done> reload(bool resetArtwork);
 
-    // Recovery: the timer and the network watch (idempotent), engine reports,
-    // the once-a-second step, network changes and audio session notices.
+    // Recovery (see TransportControl). Monitoring watches the system's
+    // network, or the watch `makeWatch` makes; a second start changes nothing.
     Q_INVOKABLE void startMonitoring();
-    void handleEngineEvent(const EngineEvent& event, qint64 generation);
-    void tickStep();
-    void networkChanged(bool satisfied);
-    void beginInterruption();
-    void endInterruption(bool shouldResume, bool resumeAllowed);
-    void mediaServicesReset();
+    void startMonitoring(const NetworkWatchMaker& makeWatch);
+    void handleEngineEvent(const EngineEvent& event, qint64 generation) {
+        transport_.handleEngineEvent(event, generation);
+    }
+    void tickStep() { transport_.tickStep(); }
+    void networkChanged(bool satisfied) { transport_.networkChanged(satisfied); }
+    void beginInterruption() { transport_.beginInterruption(); }
+    void endInterruption(bool shouldResume, bool resumeAllowed) {
+        transport_.endInterruption(shouldResume, resumeAllowed);
+    }
+    void mediaServicesReset() { transport_.mediaServicesReset(); }
+    // The spread of the back-off after engine failures (see TransportControl).
+    void setRetryJitter(std::function<double()> jitter) {
+        transport_.setRetryJitter(std::move(jitter));
+    }
 
     // Personal stations. Saving adds (no id) or edits a station, optionally
     // storing a new photo or dropping the old one; it returns the stored
@@ -231,7 +200,9 @@ public:
     void reorderPersonalStations(const QList<QUuid>& ids);
     // Takes over the list the cloud library merged.
     void applyLibraryStations(const QList<PersonalStation>& stations);
-    void enableLibrarySync();
+    // Makes the cloud library with `make` the first time and starts a sync;
+    // later calls change nothing.
+    void enableLibrarySync(const LibraryMaker& make);
     std::optional<Task<Outcome<Done>>> syncLibrary();
 
 signals:
@@ -249,152 +220,51 @@ signals:
     void changed();
 
 private:
-    using Alive = std::weak_ptr<const bool>;
-
-    // QML views of the observable properties.
-    QVariantMap stateValue() const;
-    QVariantList stationValues() const;
+    // What views read: absent values as empty ones.
     QVariantList personalStationValues() const;
-    QVariant stationValue() const;
-    QVariant currentTrackValue() const;
+    Station shownStation() const { return station().value_or(Station()); }
+    RadioTrack shownTrack() const { return currentTrack().value_or(RadioTrack()); }
     QVariant listenerCountValue() const;
-    QVariant catalogErrorValue() const;
+    QString catalogErrorText() const { return catalogError_.value_or(QString()); }
 
-    // Setters that signal only real changes.
-    template <typename Change>
-    auto changeState(Change&& change);
-    void setHasStartedListening(bool value);
-    void setStations(QList<Station> value);
-    void setPersonalStations(QList<PersonalStation> value);
-    void setStation(std::optional<Station> value);
-    void setCurrentTrack(std::optional<RadioTrack> value);
-    void setListenerCount(std::optional<qint64> value);
-    void raiseArtworkRevision();
-    void setLoading(bool value);
-    void setCatalogError(std::optional<QString> value);
+    // TransportControl::Player.
+    void connectSelected() override;
+    void clearNowPlaying() override { nowPlaying_.reset(false); }
+    void announce() override;
+    void streamTitlesChanged(const StreamSongFields& fields) override;
+    void stationMayHaveMoved() override { detach(loadCatalog()); }
+    void networkReturned() override { requestLibrarySync(); }
+    void afterTick() override;
 
     double now() const { return clock_.now(); }
-    Alive alive() const { return alive_; }
-    std::optional<QUrl> existingPhotoURL(const QString& name) const;
-
-    // Core.
-    void readStoredPersonalStations();
-    void restoreSelection();
-    void connect();
-    void announce();
-    void rememberSelection(const QString& stationId);
+    void startSelected();
+    void setLoading(bool value);
+    void setCatalogError(std::optional<QString> value);
     Task<Done> performCatalogLoad(CancelToken token);
     void applyCatalog(const CatalogResult& result);
-
-    // Recovery.
-    double nextDelayScale() const;
-    void refreshCatalogIfDue();
-
-    // Now playing.
-    void resetNowPlaying(bool keepTrack);
-    void dropNowPlayingRequests();
-    std::optional<QString> outsideMetadataID(const Station& station) const;
-    void startMetadataPolling(const QString& stationId, qint64 generation);
-    Task<Done> pollNowPlaying(QString stationId, qint64 generation, CancelToken token);
-    Task<Done> fetchSnapshot(QString stationId, qint64 generation);
-    void applySnapshot(const NowPlayingSnapshot& received, const QString& stationId,
-                       const QString& nowPlayingId, qint64 generation);
-    void takeSnapshot(const NowPlayingSnapshot& snapshot);
-    void prefetchArtwork(const QUrl& address);
-    void handleStreamMetadata(const StreamSongFields& fields);
-    void recomputeTrack();
-    std::optional<RadioTrack> chooseTrack(const QDateTime& now) const;
-    std::optional<RadioTrack> resolveArtwork(std::optional<RadioTrack> track);
-    Task<Done> searchArtwork(ArtworkQuery query, Station station, CancelToken token);
-
-    // Genre and logo discovery.
-    Task<Done> refreshGenres();
-    Task<Done> discoverGenres(CancelToken token);
-    bool needsGenreLookup(const PersonalStation& station) const;
-    void storeGenreEntry(const QString& address, const StationGenreEntry& entry);
-
-    // Personal stations.
-    void storePersonalStations(QList<PersonalStation> stations);
     void requestLibrarySync();
-    void deleteUnusedPhoto(const std::optional<QString>& name);
-    void refreshGenresWhileMonitoring();
+    void refreshStationInfoWhileMonitoring();
 
-    // Services.
-    PlaybackEngine& engine_;
     StationServing& api_;
     Clock& clock_;
-    PreferenceStore& preferences_;
-    PhotoStore& photos_;
-    Options options_;
-    const bool showsServerStations_;
+    std::function<Outcome<Done>()> activateAudio_;
+    std::function<void()> deactivateAudio_;
+    std::function<Task<Outcome<Done>>(CancelToken)> resetArtworkSearch_;
 
-    // Observable properties.
-    PlaybackState state_;
-    bool hasStartedListening_ = false;
-    QList<Station> stations_;
-    QList<PersonalStation> personalStations_;
-    std::optional<Station> station_;
-    std::optional<RadioTrack> currentTrack_;
-    std::optional<qint64> listenerCount_;
-    qint64 artworkRevision_ = 0;
+    StationDirectory directory_;
+    TransportControl transport_;
+    NowPlayingTracker nowPlaying_;
+
+    // Catalog loads.
     bool isLoading_ = false;
     std::optional<QString> catalogError_;
-
-    // Catalog.
-    QList<Station> serverStations_;
     Task<Done> loading_;
     double lastCatalogRefresh_ = -std::numeric_limits<double>::infinity();
     bool catalogIsVisible_ = false;
 
-    // Recovery.
-    std::unique_ptr<NetworkWatch> monitor_;
-    bool networkAvailable_ = true;
-    std::unique_ptr<RepeatingTimer> ticker_;
-
-    // Now playing and cover art.
-    BackgroundTask<Done> metadataTask_;
-    BackgroundTask<Outcome<NowPlayingSnapshot>> metadataRequest_;
-    std::optional<QString> metadataRequestKey_;
-    std::optional<NowPlayingSnapshot> snapshot_;
-    QList<NowPlayingSnapshot> recentSnapshots_;
-    std::optional<StreamSongFields> streamSong_;
-    std::optional<QDateTime> emptyStreamMetadataSince_;
-    std::optional<QDateTime> resumedTrackDeadline_;
-    std::optional<ArtworkQuery> artworkQuery_;
-    std::optional<RadioTrack> artworkSearchResult_;
-    std::optional<QDateTime> artworkSearchRetryAt_;
-    BackgroundTask<Done> artworkSearchTask_;
-    BackgroundTask<Outcome<Done>> artworkPrefetch_;
-    std::optional<QUrl> prefetchURL_;
-
-    // Genre and logo discovery.
-    StationGenreEntries genreCache_;
-    QMap<QString, QDateTime> genreAttempts_;
-    BackgroundTask<Done> genreTask_;
-    bool discoversStationLogos_ = false;
-
-    // Cloud library.
     std::unique_ptr<StationLibrarySync> librarySync_;
 
-    // Tasks and callbacks hold this weakly; it goes first when the
-    // coordinator is destroyed, then `lifetime_` cancels what still runs.
-    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
-    CancelSource lifetime_;
+    Lifetime lifetime_;
 };
-
-template <typename Change>
-auto PlaybackCoordinator::changeState(Change&& change) {
-    const PlaybackState before = state_;
-    if constexpr (std::is_void_v<decltype(change(state_))>) {
-        change(state_);
-        if (!(state_ == before))
-            emit stateChanged();
-    } else {
-        auto result = change(state_);
-        if (!(state_ == before))
-            emit stateChanged();
-        return result;
-    }
-}
 
 }  // namespace orvanta

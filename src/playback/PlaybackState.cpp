@@ -1,43 +1,26 @@
 #include "playback/PlaybackState.h"
 
+#include <QMetaEnum>
+
 #include <algorithm>
 
 namespace orvanta {
 
+namespace {
+
+template <typename Enum>
+QString keyOf(Enum value) {
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(static_cast<int>(value)));
+}
+
+}  // namespace
+
 QString name(PauseReason reason) {
-    switch (reason) {
-        case PauseReason::user:
-            return QStringLiteral("user");
-        case PauseReason::routeLost:
-            return QStringLiteral("routeLost");
-        case PauseReason::catalog:
-            return QStringLiteral("catalog");
-        case PauseReason::mediaReset:
-            return QStringLiteral("mediaReset");
-    }
-    return {};
+    return keyOf(reason);
 }
 
 QString rawValue(PlaybackPhase phase) {
-    switch (phase) {
-        case PlaybackPhase::idle:
-            return QStringLiteral("idle");
-        case PlaybackPhase::connecting:
-            return QStringLiteral("connecting");
-        case PlaybackPhase::playing:
-            return QStringLiteral("playing");
-        case PlaybackPhase::buffering:
-            return QStringLiteral("buffering");
-        case PlaybackPhase::reconnecting:
-            return QStringLiteral("reconnecting");
-        case PlaybackPhase::paused:
-            return QStringLiteral("paused");
-        case PlaybackPhase::interrupted:
-            return QStringLiteral("interrupted");
-        case PlaybackPhase::failed:
-            return QStringLiteral("failed");
-    }
-    return {};
+    return keyOf(phase);
 }
 
 void PlaybackState::start(double now) {

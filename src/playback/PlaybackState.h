@@ -1,12 +1,23 @@
 #pragma once
 
+#include "playback/PlaybackTexts.h"
+
+#include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
 namespace orvanta {
+
+// The playback enumerations, known to Qt's meta-object system so that views
+// can compare and print them. They live in a namespace of their own because a
+// namespace carries only one meta-object and `orvanta` is shared by every
+// library; the names are taken into `orvanta` below.
+namespace playback {
+Q_NAMESPACE
 
 // What the player is doing right now.
 enum class PlaybackPhase {
@@ -19,9 +30,7 @@ enum class PlaybackPhase {
     interrupted,   // an audio interruption holds playback
     failed,        // recovery gave up or the failure was permanent
 };
-
-// The phase's name as written in the playback log line ("idle", "connecting", ...).
-QString rawValue(PlaybackPhase phase);
+Q_ENUM_NS(PlaybackPhase)
 
 // Why playback is paused.
 enum class PauseReason {
@@ -30,6 +39,15 @@ enum class PauseReason {
     catalog,     // nothing playable is selected
     mediaReset,  // the platform's media services were reset
 };
+Q_ENUM_NS(PauseReason)
+
+}  // namespace playback
+
+using playback::PauseReason;
+using playback::PlaybackPhase;
+
+// The phase's name as written in the playback log line ("idle", "connecting", ...).
+QString rawValue(PlaybackPhase phase);
 
 // The reason's name as written in code, e.g. "routeLost" (for views and logs).
 QString name(PauseReason reason);
@@ -43,6 +61,16 @@ QString name(PauseReason reason);
 // generation under which their connection was opened; reports of any other
 // generation are stale and change nothing.
 struct PlaybackState {
+    Q_GADGET
+    // What views read; the instants are bookkeeping of the recovery.
+    Q_PROPERTY(orvanta::PlaybackPhase phase MEMBER phase)
+    Q_PROPERTY(bool wantsPlayback MEMBER wantsPlayback)
+    Q_PROPERTY(qint64 generation READ generationNumber)
+    Q_PROPERTY(qint64 retryAttempt READ retryNumber)
+    Q_PROPERTY(QVariant pauseReason READ pauseReasonValue)
+    Q_PROPERTY(QString lastError READ lastErrorText)
+
+public:
     // Back-off before retry number retryAttempt of an episode.
     static constexpr std::array<double, 5> retryDelays{1.0, 2.0, 4.0, 8.0, 15.0};
     // A failure with retryAttempt beyond this index is final.
@@ -57,7 +85,7 @@ struct PlaybackState {
     // A stall that lasts this long fails.
     static constexpr double stallTimeout = 10.0;
     // lastError of an attempt or stall that timed out.
-    static inline const QString timeoutMessage = QStringLiteral("З’єднання не відповідає");
+    static inline const QString& timeoutMessage = PlaybackTexts::connectionTimedOut;
 
     PlaybackPhase phase = PlaybackPhase::idle;
     bool wantsPlayback = false;
@@ -97,6 +125,14 @@ struct PlaybackState {
     friend bool operator==(const PlaybackState&, const PlaybackState&) = default;
 
 private:
+    qint64 generationNumber() const { return generation; }
+    qint64 retryNumber() const { return retryAttempt; }
+    // None when playback is not paused.
+    QVariant pauseReasonValue() const {
+        return pauseReason ? QVariant::fromValue(*pauseReason) : QVariant();
+    }
+    QString lastErrorText() const { return lastError.value_or(QString()); }
+
     // Common start of a failure and a time-out: the attempt is over and its
     // reports become stale; the episode starts now unless one is running.
     void endAttempt(const QString& message, double now);

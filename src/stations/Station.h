@@ -6,7 +6,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -19,6 +23,18 @@ inline const QString personalStationPrefix = QStringLiteral("personal:");
 // One playable radio station as the rest of the program sees it: a catalog
 // station, the built-in Spotify station or a personal station's listed form.
 struct Station {
+    Q_GADGET
+    // What the station rows and the player views show.
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle READ subtitleText)
+    Q_PROPERTY(bool isPersonal READ isPersonal)
+    Q_PROPERTY(bool isPlayable READ isPlayable)
+    Q_PROPERTY(QUrl streamUrl READ streamAddress)
+    Q_PROPERTY(QUrl artworkUrl READ artworkAddress)
+    Q_PROPERTY(QUrl shareUrl READ shareAddress)
+
+public:
     struct Stream {
         WebUrl url;
         QString mimeType;
@@ -57,7 +73,21 @@ struct Station {
     static Outcome<Station> fromJson(const QJsonValue& value, const QString& path = {});
 
     friend bool operator==(const Station&, const Station&) = default;
+
+private:
+    // Absent values read as empty ones in views.
+    QString subtitleText() const { return displaySubtitle().value_or(QString()); }
+    QUrl streamAddress() const { return stream ? stream->url.toQUrl() : QUrl(); }
+    QUrl artworkAddress() const { return artworkUrl ? artworkUrl->toQUrl() : QUrl(); }
+    QUrl shareAddress() const { return shareUrl ? shareUrl->toQUrl() : QUrl(); }
 };
+
+// The first of `stations` with that id, or null.
+inline const Station* findStation(const QList<Station>& stations, const QString& id) {
+    const auto found = std::find_if(stations.cbegin(), stations.cend(),
+                                    [&](const Station& station) { return station.id == id; });
+    return found == stations.cend() ? nullptr : &*found;
+}
 
 // The built-in Spotify station; its addresses are on the catalog server and
 // the image host of this build.

@@ -289,20 +289,28 @@ struct CoordinatorHarness {
     }
 
     PlaybackCoordinator& make(PlaybackCoordinator::Options options = {}) {
-        options.makeNetworkWatch = [this] {
+        coordinator = std::make_unique<PlaybackCoordinator>(engine, api, clock, preferences, photos,
+                                                            std::move(options));
+        coordinator->setRetryJitter([this] { return delayScale; });
+        return *coordinator;
+    }
+
+    // Monitoring on a fake network watch, made when monitoring starts.
+    void startMonitoring() {
+        coordinator->startMonitoring([this] {
             auto watch = std::make_unique<FakeNetworkWatch>(startsReachable);
             network = watch.get();
             return watch;
-        };
-        options.randomDelayScale = [this] { return delayScale; };
-        options.makeLibrarySync = [this](PlaybackCoordinator&, PreferenceStore&) {
+        });
+    }
+
+    // The cloud library as a fake, made when the coordinator asks for it.
+    void enableLibrarySync() {
+        coordinator->enableLibrarySync([this] {
             auto sync = std::make_unique<FakeLibrarySync>();
             library = sync.get();
             return sync;
-        };
-        coordinator = std::make_unique<PlaybackCoordinator>(engine, api, clock, preferences, photos,
-                                                            std::move(options));
-        return *coordinator;
+        });
     }
 
     PlaybackCoordinator& c() { return *coordinator; }

@@ -14,6 +14,13 @@ const PersonalStation beta = personal(u"000000000002"_s, u"Бета"_s, u"https:
 const PersonalStation gammaStation =
     personal(u"000000000003"_s, u"Гамма"_s, u"https://c.example/live"_s);
 
+// A field of a gadget held in a variant, as a view reads it.
+QVariant gadgetField(const QVariant& value, const char* name) {
+    const QMetaObject* meta = value.metaType().metaObject();
+    return meta ? meta->property(meta->indexOfProperty(name)).readOnGadget(value.constData())
+                : QVariant();
+}
+
 QString none() {
     return {};
 }
@@ -259,7 +266,7 @@ private slots:
         h.storePersonal({alpha});
         h.startsReachable = false;
         h.make();
-        h.c().startMonitoring();
+        h.startMonitoring();
         QVERIFY(!h.c().isNetworkAvailable());
 
         h.c().select(alpha.stationId());
@@ -478,19 +485,53 @@ private slots:
         QCOMPARE(h.c().artworkRevision(), 1);
     }
 
-    void qmlSeesPlainValues() {
+    // Views read typed values: the state and the selection as gadgets, the
+    // station list as a model, absent values as empty ones.
+    void viewsSeeTypedValues() {
         CoordinatorHarness h;
         h.storePersonal({alpha});
         h.make();
         h.c().select(alpha.stationId());
-        const QVariantMap state = h.c().property("state").toMap();
-        QCOMPARE(state.value(u"phase"_s).toString(), u"connecting"_s);
-        QCOMPARE(state.value(u"generation"_s).toLongLong(), 1);
-        const QVariantMap station = h.c().property("station").toMap();
-        QCOMPARE(station.value(u"title"_s).toString(), u"Альфа"_s);
-        QCOMPARE(station.value(u"subtitle"_s).toString(), u"Власна станція"_s);
-        QCOMPARE(h.c().property("stations").toList().size(), 1);
-        QVERIFY(!h.c().property("catalogError").isValid());
+        const QVariant state = h.c().property("state");
+        QCOMPARE(gadgetField(state, "phase").value<PlaybackPhase>(), PlaybackPhase::connecting);
+        QCOMPARE(gadgetField(state, "phase").toString(), u"connecting"_s);
+        QCOMPARE(gadgetField(state, "generation").toLongLong(), 1);
+        const QVariant station = h.c().property("station");
+        QCOMPARE(gadgetField(station, "title").toString(), u"Альфа"_s);
+        QCOMPARE(gadgetField(station, "subtitle").toString(), u"Власна станція"_s);
+        QCOMPARE(h.c().property("stations").value<StationListModel*>()->rowCount(), 1);
+        QVERIFY(h.c().property("catalogError").toString().isEmpty());
+        QVERIFY(!h.c().property("listenerCount").isValid());
+        QVERIFY(gadgetField(h.c().property("currentTrack"), "title").toString().isEmpty());
+    }
+
+    // Work still under way when the coordinator goes must not come back to
+    // it: each of these would use freed memory (AddressSanitizer reports
+    // it) if a coroutine resumed into the destroyed coordinator.
+    void aDestroyedCoordinatorIsNotTouchedByItsWork() {
+        CoordinatorHarness h;
+        Completion<Outcome<Done>> resetDone;
+        PlaybackCoordinator::Options options;
+        options.showsServerStations = true;
+        options.resetArtworkSearch = [&](CancelToken) { return resetDone.task(); };
+        h.make(std::move(options));
+        h.api.honoursCancellation = false;
+        Task<Done> load = h.c().loadCatalog();
+        h.api.answer(catalogOf({catalogStation(u"worship"_s, u"Worship"_s, u"/worship"_s)}));
+        h.c().select(u"worship"_s);
+        QCOMPARE(h.api.nowPlayingWaiting(), 1);
+        const Task<Done> reload = h.c().reload(true);
+        const int fetches = h.api.fetches;
+
+        h.coordinator.reset();
+        resetDone.complete(Done{});
+        NowPlayingSnapshot late;
+        late.stationId = u"worship"_s;
+        QVERIFY(h.api.answerNowPlaying(late));
+        h.clock.advance(5.0);
+
+        QVERIFY(reload.isDone());
+        QCOMPARE(h.api.fetches, fetches);
     }
 };
 

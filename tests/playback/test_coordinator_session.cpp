@@ -37,8 +37,8 @@ private slots:
         QVERIFY(c.stations().isEmpty());
         QVERIFY(!c.station());
         c.setCatalogVisible(true);
-        c.startMonitoring();
-        c.enableLibrarySync();
+        h.startMonitoring();
+        h.enableLibrarySync();
         QCOMPARE(h.library->requests, 1);
         h.clock.advance(1.0);
         QVERIFY(c.isLoading());

@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace orvanta;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -67,6 +68,48 @@ private slots:
         QFETCH(PlaybackPhase, phase);
         QFETCH(QString, raw);
         QCOMPARE(rawValue(phase), raw);
+    }
+
+    void pauseReasonNameIsTheCaseName_data() {
+        QTest::addColumn<PauseReason>("reason");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("user") << PauseReason::user << "user";
+        QTest::newRow("routeLost") << PauseReason::routeLost << "routeLost";
+        QTest::newRow("catalog") << PauseReason::catalog << "catalog";
+        QTest::newRow("mediaReset") << PauseReason::mediaReset << "mediaReset";
+    }
+    void pauseReasonNameIsTheCaseName() {
+        QFETCH(PauseReason, reason);
+        QFETCH(QString, expected);
+        QCOMPARE(name(reason), expected);
+    }
+
+    // Views read the record through its meta-object: the phase and the pause
+    // reason as enumerations, absent values as empty ones.
+    void viewsReadTheRecordThroughItsProperties() {
+        PlaybackState state;
+        state.start(1.0);
+        state.fail(state.generation, kRefused, true, std::nullopt, 2.0, 1.0);
+        state.pause(PauseReason::routeLost);
+        const QMetaObject& meta = PlaybackState::staticMetaObject;
+        auto read = [&](const char* property) {
+            return meta.property(meta.indexOfProperty(property)).readOnGadget(&state);
+        };
+        QCOMPARE(read("phase").value<PlaybackPhase>(), PlaybackPhase::paused);
+        QCOMPARE(read("phase").toString(), u"paused"_s);
+        QCOMPARE(read("wantsPlayback").toBool(), false);
+        QCOMPARE(read("generation").toLongLong(), state.generation);
+        QCOMPARE(read("retryAttempt").toLongLong(), 0);
+        QCOMPARE(read("pauseReason").value<PauseReason>(), PauseReason::routeLost);
+        QCOMPARE(read("pauseReason").toString(), u"routeLost"_s);
+        QCOMPARE(read("lastError").toString(), kRefused);
+
+        const PlaybackState fresh;
+        QVERIFY(!meta.property(meta.indexOfProperty("pauseReason")).readOnGadget(&fresh).isValid());
+        QVERIFY(meta.property(meta.indexOfProperty("lastError"))
+                    .readOnGadget(&fresh)
+                    .toString()
+                    .isEmpty());
     }
 
     void aFreshStateIsIdleAndWantsNothing() {

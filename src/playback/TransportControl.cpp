@@ -1,29 +1,53 @@
-#include "playback/PlaybackCoordinator.h"
+#include "playback/TransportControl.h"
 
 #include <QRandomGenerator>
 
 namespace orvanta {
 
-void PlaybackCoordinator::startMonitoring() {
+TransportControl::TransportControl(PlaybackEngine& engine, Clock& clock, Player& player,
+                                   QObject* parent)
+    : QObject(parent), engine_(engine), clock_(clock), player_(player) {
+    engine_.setOnEvent(lifetime_.guard([this](const EngineEvent& event, qint64 generation) {
+        handleEngineEvent(event, generation);
+    }));
+}
+
+TransportControl::~TransportControl() {
+    lifetime_.end();
+}
+
+void TransportControl::start() {
+    changeState([&](PlaybackState& state) { state.start(now()); });
+}
+
+void TransportControl::pause(PauseReason reason) {
+    changeState([&](PlaybackState& state) { state.pause(reason); });
+    engine_.stop();
+}
+
+void TransportControl::failToStart(const QString& message, bool permanent) {
+    changeState([&](PlaybackState& state) {
+        state.fail(state.generation, message, permanent, std::nullopt, now(), 1.0);
+    });
+    engine_.stop();
+}
+
+void TransportControl::startMonitoring(std::unique_ptr<NetworkWatch> watch) {
     if (ticker_)
         return;
-    monitor_ = options_.makeNetworkWatch ? options_.makeNetworkWatch() : makeSystemNetworkWatch();
-    if (monitor_) {
-        monitor_->setOnChange([alive = alive(), this](bool reachable) {
-            if (!alive.expired())
-                networkChanged(reachable);
-        });
-    }
+    monitor_ = std::move(watch);
+    if (monitor_)
+        monitor_->setOnChange(
+            lifetime_.guard([this](bool reachable) { networkChanged(reachable); }));
     ticker_ = std::make_unique<RepeatingTimer>(clock_, 1.0, [this] { tickStep(); });
     ticker_->start();
     // The watch reports changes only; a computer that starts offline has to
     // be told once.
     if (monitor_ && !monitor_->isReachable())
         networkChanged(false);
-    detach(refreshGenres());
 }
 
-void PlaybackCoordinator::handleEngineEvent(const EngineEvent& event, qint64 generation) {
+void TransportControl::handleEngineEvent(const EngineEvent& event, qint64 generation) {
     // Reports of a replaced, paused or finally failed attempt are dropped
     // without a trace: the generation is the only order between the engine's
     // callbacks and our own transitions.
@@ -32,11 +56,11 @@ void PlaybackCoordinator::handleEngineEvent(const EngineEvent& event, qint64 gen
     switch (event.kind) {
         case EngineEvent::Kind::playing:
             changeState([&](PlaybackState& state) { state.markPlaying(generation, now()); });
-            announce();
+            player_.announce();
             break;
         case EngineEvent::Kind::buffering:
             changeState([&](PlaybackState& state) { state.markBuffering(generation, now()); });
-            announce();
+            player_.announce();
             break;
         case EngineEvent::Kind::failed: {
             const EngineFailure& failure = event.failure;
@@ -46,88 +70,74 @@ void PlaybackCoordinator::handleEngineEvent(const EngineEvent& event, qint64 gen
                            now(), delayScale);
             });
             engine_.stop();
-            resetNowPlaying(false);
-            if (failure.permanent) {
-                // The catalog may have moved the station to a new address.
-                detach(loadCatalog());
-            }
-            announce();
+            player_.clearNowPlaying();
+            if (failure.permanent)
+                player_.stationMayHaveMoved();
+            player_.announce();
             break;
         }
         case EngineEvent::Kind::metadata:
-            handleStreamMetadata(event.fields);
+            player_.streamTitlesChanged(event.fields);
             break;
     }
 }
 
-void PlaybackCoordinator::tickStep() {
+void TransportControl::tickStep() {
     engine_.checkProgress();
     const PlaybackPhase before = state_.phase;
     const bool startNow =
         changeState([&](PlaybackState& state) { return state.tick(networkAvailable_, now()); });
     if (startNow) {
-        connect();
+        player_.connectSelected();
     } else if (state_.phase == PlaybackPhase::reconnecting ||
                state_.phase == PlaybackPhase::failed) {
         engine_.stop();
     }
     if (state_.phase != before) {
         if (state_.phase == PlaybackPhase::failed || state_.phase == PlaybackPhase::reconnecting)
-            resetNowPlaying(false);
-        announce();
+            player_.clearNowPlaying();
+        player_.announce();
     }
-    recomputeTrack();
-    refreshCatalogIfDue();
+    player_.afterTick();
 }
 
-void PlaybackCoordinator::refreshCatalogIfDue() {
-    const bool visible = catalogIsVisible_;
-    if (!visible && !state_.wantsPlayback)
-        return;
-    const double interval = visible ? visibleCatalogRefreshInterval : playingCatalogRefreshInterval;
-    const bool loadRunning = loading_.isValid() && !loading_.isDone();
-    if (now() - lastCatalogRefresh_ >= interval && !loadRunning)
-        detach(loadCatalog());
-}
-
-void PlaybackCoordinator::networkChanged(bool satisfied) {
+void TransportControl::networkChanged(bool satisfied) {
     if (satisfied && !networkAvailable_) {
         changeState([&](PlaybackState& state) { state.retryNow(now()); });
-        requestLibrarySync();
+        player_.networkReturned();
     }
     networkAvailable_ = satisfied;
     tickStep();
 }
 
-void PlaybackCoordinator::beginInterruption() {
+void TransportControl::beginInterruption() {
     if (!state_.wantsPlayback)
         return;
     changeState([](PlaybackState& state) { state.interrupt(); });
     engine_.stop();
-    resetNowPlaying(false);
-    announce();
+    player_.clearNowPlaying();
+    player_.announce();
 }
 
-void PlaybackCoordinator::endInterruption(bool shouldResume, bool resumeAllowed) {
+void TransportControl::endInterruption(bool shouldResume, bool resumeAllowed) {
     const bool startNow = changeState([&](PlaybackState& state) {
         return state.endInterruption(shouldResume, resumeAllowed, now());
     });
     if (startNow)
-        connect();
-    announce();
+        player_.connectSelected();
+    player_.announce();
 }
 
-void PlaybackCoordinator::mediaServicesReset() {
+void TransportControl::mediaServicesReset() {
     changeState([](PlaybackState& state) { state.pause(PauseReason::mediaReset); });
     engine_.resetPlayer();
-    resetNowPlaying(false);
-    announce();
+    player_.clearNowPlaying();
+    player_.announce();
 }
 
-double PlaybackCoordinator::nextDelayScale() const {
-    if (options_.randomDelayScale)
-        return options_.randomDelayScale();
-    // Spreads the retries of many listeners after a server outage.
+double TransportControl::nextDelayScale() const {
+    if (retryJitter_)
+        return retryJitter_();
     return 0.9 + 0.2 * QRandomGenerator::global()->generateDouble();
 }
 

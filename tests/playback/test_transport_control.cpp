@@ -53,14 +53,14 @@ struct Listening : CoordinatorHarness {
     explicit Listening(PlaybackCoordinator::Options options = {}) {
         storePersonal({alpha});
         make(std::move(options));
-        c().startMonitoring();
+        startMonitoring();
         c().select(alpha.stationId());
     }
 };
 
 }  // namespace
 
-class CoordinatorRecoveryTest : public QObject {
+class TransportControlTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -182,7 +182,7 @@ private slots:
 
     void dueRetryWaitsForTheNetworkAndFiresWhenItReturns() {
         Listening h;
-        h.c().enableLibrarySync();
+        h.enableLibrarySync();
         QCOMPARE(h.library->requests, 1);
         h.engine.report(EngineEvent::playing(), 1);
         h.engine.forget();
@@ -233,7 +233,7 @@ private slots:
         h.api.autoAnswer = catalogOf({});
         h.make();
         h.c().setCatalogVisible(visible);
-        h.c().startMonitoring();
+        h.startMonitoring();
         if (playing) {
             h.c().select(alpha.stationId());
             h.engine.report(EngineEvent::playing(), 1);
@@ -246,9 +246,9 @@ private slots:
         CoordinatorHarness h;
         h.make();
         QVERIFY(!h.c().isMonitoring());
-        h.c().startMonitoring();
+        h.startMonitoring();
         FakeNetworkWatch* first = h.network;
-        h.c().startMonitoring();
+        h.startMonitoring();
         QCOMPARE(h.network, first);
         h.clock.advance(3.0);
         QCOMPARE(h.engine.progressChecks, 3);
@@ -326,5 +326,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CoordinatorRecoveryTest)
-#include "test_coordinator_recovery.moc"
+QTEST_GUILESS_MAIN(TransportControlTest)
+#include "test_transport_control.moc"

@@ -1,6 +1,7 @@
 #include "CoordinatorHarness.h"
 
 #include <QDir>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +16,13 @@ const PersonalStation beta = personal(u"000000000002"_s, u"Бета"_s, u"https:
 const PersonalStation gammaStation =
     personal(u"000000000003"_s, u"Гамма"_s, u"https://c.example/live"_s);
 
+QStringList modelIds(const StationListModel& model) {
+    QStringList ids;
+    for (const Station& station : model.stations())
+        ids.append(station.id);
+    return ids;
+}
+
 QList<QUuid> idsOf(const QList<PersonalStation>& stations) {
     QList<QUuid> ids;
     for (const PersonalStation& station : stations)
@@ -24,14 +32,14 @@ QList<QUuid> idsOf(const QList<PersonalStation>& stations) {
 
 }  // namespace
 
-class CoordinatorPersonalTest : public QObject {
+class StationDirectoryTest : public QObject {
     Q_OBJECT
 
 private slots:
     void savingANewStationListsAndStoresIt() {
         CoordinatorHarness h;
         h.make();
-        h.c().enableLibrarySync();
+        h.enableLibrarySync();
         QSignalSpy personalChanges(&h.c(), &PlaybackCoordinator::personalStationsChanged);
 
         const Outcome<PersonalStation> saved = h.c().savePersonalStation(
@@ -169,7 +177,7 @@ private slots:
         withPhoto.artworkFilename = *photo;
         h.storePersonal({withPhoto, beta});
         h.make();
-        h.c().enableLibrarySync();
+        h.enableLibrarySync();
         h.c().select(alpha.stationId());
 
         h.c().deletePersonalStation(alpha.id);
@@ -244,7 +252,7 @@ private slots:
         CoordinatorHarness h;
         h.storePersonal({alpha, beta});
         h.make();
-        h.c().enableLibrarySync();
+        h.enableLibrarySync();
         h.preferences.remove(personalStationsPreferenceKey);
         h.c().reorderPersonalStations({alpha.id, beta.id});
         QVERIFY(!h.preferences.contains(personalStationsPreferenceKey));
@@ -258,7 +266,7 @@ private slots:
         betaWithPhoto.artworkFilename = *photo;
         h.storePersonal({alpha, betaWithPhoto});
         h.make();
-        h.c().enableLibrarySync();
+        h.enableLibrarySync();
         h.c().select(alpha.stationId());
         h.engine.report(EngineEvent::playing(), 1);
         QSignalSpy revisions(&h.c(), &PlaybackCoordinator::artworkRevisionChanged);
@@ -313,13 +321,121 @@ private slots:
         QVERIFY(h.c().hasStartedListening());
     }
 
+    // Views keep their rows across edits: a reorder moves rows, an edit
+    // updates the edited row only, a deletion and an addition remove and
+    // insert one row each.
+    void viewsSeeRowChangesNotNewLists() {
+        CoordinatorHarness h;
+        h.storePersonal({alpha, beta, gammaStation});
+        h.make();
+        StationListModel& visible = *h.c().visibleStationModel();
+        QCOMPARE(modelIds(visible),
+                 (QStringList{alpha.stationId(), beta.stationId(), gammaStation.stationId()}));
+        const QPersistentModelIndex alphaRow = visible.index(0);
+        QSignalSpy moved(&visible, &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserted(&visible, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&visible, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&visible, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&visible, &QAbstractItemModel::modelReset);
+
+        h.c().reorderPersonalStations({gammaStation.id, alpha.id, beta.id});
+        QCOMPARE(modelIds(visible),
+                 (QStringList{gammaStation.stationId(), alpha.stationId(), beta.stationId()}));
+        QVERIFY(moved.count() > 0);
+        QCOMPARE(inserted.count() + removed.count() + changed.count() + reset.count(), 0);
+        QCOMPARE(alphaRow.row(), 1);
+
+        moved.clear();
+        QVERIFY(
+            h.c()
+                .savePersonalStation(beta.id, u"Бета плюс"_s, beta.url.text(), std::nullopt, false)
+                .ok());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 2);
+        QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), 2);
+        QCOMPARE(visible.data(visible.index(2), StationListModel::TitleRole).toString(),
+                 u"Бета плюс"_s);
+        QCOMPARE(moved.count() + inserted.count() + removed.count() + reset.count(), 0);
+
+        changed.clear();
+        h.c().deletePersonalStation(gammaStation.id);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 0);
+        QCOMPARE(removed.first().at(2).toInt(), 0);
+        QCOMPARE(alphaRow.row(), 0);
+
+        const Outcome<PersonalStation> added = h.c().savePersonalStation(
+            std::nullopt, u"Нова"_s, u"https://new.example/live"_s, std::nullopt, false);
+        QVERIFY(added.ok());
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 2);
+        QCOMPARE(changed.count() + moved.count() + reset.count(), 0);
+        QCOMPARE(h.c().stationModel()->stations(), h.c().stations());
+    }
+
+    // The catalog server's own programmes are featured, whatever address
+    // form the listener saved; everything else visible is listed apart.
+    void featuredStationsAreTheHouseProgrammes() {
+        CoordinatorHarness h;
+        const PersonalStation worship =
+            personal(u"000000000021"_s, u"Хвала"_s, onCatalog(u"/worship"_s));
+        const PersonalStation lounge =
+            personal(u"000000000022"_s, u"Лаунж"_s, onCatalog(u"/lounge.mp3"_s));
+        const PersonalStation elsewhere =
+            personal(u"000000000023"_s, u"Деінде"_s, u"https://else.example/lounge"_s);
+        h.storePersonal({worship, elsewhere, lounge});
+        h.make();
+        QCOMPARE(modelIds(*h.c().featuredStationModel()),
+                 (QStringList{worship.stationId(), lounge.stationId()}));
+        QCOMPARE(modelIds(*h.c().otherStationModel()), QStringList{elsewhere.stationId()});
+        QCOMPARE(h.c().property("featuredStations").value<StationListModel*>(),
+                 h.c().featuredStationModel());
+    }
+
+    // Nothing changes on a quiet second or on a catalog that is the same
+    // again: the views hear nothing.
+    void anUnchangedTickOrCatalogSignalsNothing() {
+        CoordinatorHarness h;
+        h.storePersonal({alpha, beta});
+        h.api.autoAnswer = catalogOf({catalogStation(u"worship"_s, u"Worship"_s, u"/worship"_s)});
+        PlaybackCoordinator::Options options;
+        options.showsServerStations = true;
+        h.make(std::move(options));
+        h.c().setCatalogVisible(true);
+        h.startMonitoring();
+        QVERIFY(h.c().loadCatalog().isDone());
+        h.c().select(alpha.stationId());
+        h.engine.report(EngineEvent::playing(), h.state().generation);
+
+        QList<std::shared_ptr<QSignalSpy>> spies;
+        for (StationListModel* model : {h.c().stationModel(), h.c().visibleStationModel(),
+                                        h.c().featuredStationModel(), h.c().otherStationModel()}) {
+            spies.append(std::make_shared<QSignalSpy>(model, &QAbstractItemModel::rowsInserted));
+            spies.append(std::make_shared<QSignalSpy>(model, &QAbstractItemModel::rowsRemoved));
+            spies.append(std::make_shared<QSignalSpy>(model, &QAbstractItemModel::rowsMoved));
+            spies.append(std::make_shared<QSignalSpy>(model, &QAbstractItemModel::dataChanged));
+            spies.append(std::make_shared<QSignalSpy>(model, &QAbstractItemModel::modelReset));
+            spies.append(std::make_shared<QSignalSpy>(model, &StationListModel::countChanged));
+        }
+        QSignalSpy stations(&h.c(), &PlaybackCoordinator::stationsChanged);
+        const int fetchesBefore = h.api.fetches;
+
+        h.clock.advance(1.0);
+        h.clock.advance(30.0);  // the visible list is refreshed with the same catalog
+        QVERIFY(h.api.fetches > fetchesBefore);
+
+        QCOMPARE(stations.count(), 0);
+        for (const auto& spy : spies)
+            QCOMPARE(spy->count(), 0);
+    }
+
     void librarySyncIsCreatedOnce() {
         CoordinatorHarness h;
         h.make();
         QVERIFY(!h.c().syncLibrary());
-        h.c().enableLibrarySync();
+        h.enableLibrarySync();
         FakeLibrarySync* library = h.library;
-        h.c().enableLibrarySync();
+        h.enableLibrarySync();
         QCOMPARE(h.library, library);
         QCOMPARE(library->requests, 1);
         const std::optional<Task<Outcome<Done>>> sync = h.c().syncLibrary();
@@ -328,5 +444,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CoordinatorPersonalTest)
-#include "test_coordinator_personal.moc"
+QTEST_GUILESS_MAIN(StationDirectoryTest)
+#include "test_station_directory.moc"

@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The loader-backed prefetch fits the coordinator's option.
-static_assert(std::is_assignable_v<decltype(PlaybackCoordinator::Options::prefetchImage)&,
+// The loader-backed prefetch fits the coordinator's.
+static_assert(std::is_assignable_v<PlaybackCoordinator::ImagePrefetch&,
                                    decltype(imagePrefetch(std::declval<ArtworkLoader&>()))>);
 
 const QString relaxAddress = u"https://relax.example/live"_s;
@@ -191,7 +191,7 @@ std::function<std::optional<QString>(const Station&)> relaxFeed() {
 
 }  // namespace
 
-class CoordinatorNowPlayingTest : public QObject {
+class NowPlayingTrackerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -374,7 +374,7 @@ private slots:
         const PersonalStation station = serverData ? onWorshipStream() : jazzStation();
         h.storePersonal({station});
         h.start();
-        h.c().startMonitoring();
+        h.startMonitoring();
         h.play(station.stationId());
         h.title(u"A - One"_s);
         const QString one = shown(song(u"A"_s, u"One"_s));
@@ -436,7 +436,7 @@ private slots:
         QFETCH(bool, keepsOld);
         Listening h;
         h.start(showingCatalog());
-        h.c().startMonitoring();
+        h.startMonitoring();
         h.play(u"worship"_s);
         const RadioTrack old =
             song(u"Artist A"_s, u"Song A"_s, u"Album"_s, u"https://img.example/a.jpg"_s);
@@ -458,7 +458,7 @@ private slots:
     void resumeHoldEndsAfterThirtySeconds() {
         Listening h;
         h.start(showingCatalog());
-        h.c().startMonitoring();
+        h.startMonitoring();
         h.play(u"worship"_s);
         QVERIFY(h.answer(u"worship"_s, song(u"A"_s, u"One"_s)));
         h.c().pause(PauseReason::user);
@@ -562,7 +562,7 @@ private slots:
         PlaybackCoordinator::Options options;
         options.stationArtworkSearch = search.stationHook();
         h.start(std::move(options));
-        h.c().startMonitoring();
+        h.startMonitoring();
         h.play(jazzStation().stationId());
 
         h.title(u"A - One"_s);
@@ -622,13 +622,12 @@ private slots:
         Listening h;
         QStringList prefetched;
         std::vector<CancelToken> tokens;
-        PlaybackCoordinator::Options options = showingCatalog();
-        options.prefetchImage = [&](QUrl address, CancelToken token) {
+        h.start(showingCatalog());
+        h.c().setImagePrefetch([&](QUrl address, CancelToken token) {
             prefetched.append(address.toString());
             tokens.push_back(token);
             return Completion<Outcome<Done>>().task();
-        };
-        h.start(std::move(options));
+        });
         h.play(u"worship"_s);
 
         const QString first = u"https://img.example/a.jpg"_s;
@@ -663,7 +662,7 @@ private slots:
         h.start(std::move(options));
         QVERIFY(lookup.calls.empty());  // discovery starts with the monitoring
 
-        h.c().startMonitoring();
+        h.startMonitoring();
         QCOMPARE(lookup.addresses(), QStringList{jazzAddress});
         const Task<Done> load = h.c().loadCatalog();  // asks for discovery while it runs
         QCOMPARE(lookup.calls.size(), size_t(1));
@@ -743,7 +742,7 @@ private slots:
             };
         }
         h.start(std::move(options));
-        h.c().startMonitoring();
+        h.startMonitoring();
         const int asked = static_cast<int>(lookup.calls.size() + genreLookups.size());
         QCOMPARE(asked, needed ? 1 : 0);
     }
@@ -757,7 +756,7 @@ private slots:
         options.stationArtworkSearch = search.stationHook();
         options.stationInfoLookup = lookup.hook();
         h.start(std::move(options));
-        h.c().startMonitoring();
+        h.startMonitoring();
         h.play(onWorshipStream().stationId());
         h.title(u"A - One"_s);
         h.clock.advance(0.3);
@@ -773,5 +772,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CoordinatorNowPlayingTest)
-#include "test_coordinator_now_playing.moc"
+QTEST_GUILESS_MAIN(NowPlayingTrackerTest)
+#include "test_now_playing_tracker.moc"
