@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Lifetime.h"
-#include "playback/EngineEvent.h"
 #include "platform/NetworkWatch.h"
+#include "playback/EngineEvent.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/PlaybackState.h"
 
