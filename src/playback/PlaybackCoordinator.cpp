@@ -325,16 +325,8 @@ void PlaybackCoordinator::setCatalogError(std::optional<QString> value) {
 
 QVariantList PlaybackCoordinator::personalStationValues() const {
     QVariantList values;
-    for (const PersonalStation& station : personalStations()) {
-        values.append(QVariantMap{
-            {QStringLiteral("id"), station.id.toString(QUuid::WithoutBraces).toUpper()},
-            {QStringLiteral("stationId"), station.stationId()},
-            {QStringLiteral("title"), station.title},
-            {QStringLiteral("url"), station.url.text()},
-            {QStringLiteral("artworkFilename"),
-             station.artworkFilename ? QVariant(*station.artworkFilename) : QVariant()},
-        });
-    }
+    for (const PersonalStation& station : personalStations())
+        values.append(station.toVariantMap());
     return values;
 }
 

@@ -161,4 +161,15 @@ void writePersonalStations(PreferenceStore& store, const QList<PersonalStation>&
     store.setData(personalStationsPreferenceKey, PersonalStation::encodeList(stations));
 }
 
+QVariantMap PersonalStation::toVariantMap() const {
+    return QVariantMap{
+        {QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
+        {QStringLiteral("stationId"), stationId()},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("url"), url.text()},
+        {QStringLiteral("artworkFilename"),
+         artworkFilename ? QVariant(*artworkFilename) : QVariant()},
+    };
+}
+
 }  // namespace orvanta

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -70,6 +71,9 @@ struct PersonalStation {
     Station asStation(const PhotoFileAddress& photoFileAddress) const;
 
     QJsonObject toJson() const;
+    // What views read: id (upper-case UUID), stationId, title, url and
+    // artworkFilename (null without a photo).
+    QVariantMap toVariantMap() const;
     static Outcome<PersonalStation> fromJson(const QJsonValue& value, const QString& path = {});
     static QByteArray encodeList(const QList<PersonalStation>& stations);
     // The whole list or a decoding failure naming the first problem.

@@ -1,0 +1,499 @@
+#include "app/model/RadioModel.h"
+
+#include "app/model/ModelTexts.h"
+#include "app/model/StationPresentation.h"
+#include "platform/Logging.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanta {
+
+namespace SP = StationPresentation;
+
+namespace {
+
+// Volumes are fractions of full output; anything else stored or asked for is
+// brought into range.
+double boundedVolume(double volume, double otherwise) {
+    if (std::isnan(volume))
+        return otherwise;
+    return std::clamp(volume, 0.0, 1.0);
+}
+
+QString personalKey(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+}  // namespace
+
+RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
+                       bool enablesSystemIntegration, QObject* parent)
+    : QObject(parent),
+      preferences_(preferences),
+      enablesSystemIntegration_(enablesSystemIntegration),
+      backing_(std::move(services.backing)),
+      clock_(*services.clock),
+      engine_(std::move(services.engine)),
+      catalog_(std::move(services.catalog)),
+      photos_(std::move(services.photos)),
+      pictures_(std::make_unique<PictureStore>(std::move(services.loadImage))) {
+    if (preferences_.contains(volumeKey))
+        volume_ = boundedVolume(preferences_.number(volumeKey).value_or(defaultVolume),
+                                defaultVolume);
+
+    coordinator_ = std::make_unique<PlaybackCoordinator>(*engine_, *catalog_, clock_, preferences_,
+                                                         *photos_, PlaybackCoordinator::Options{});
+    if (services.imagePrefetch)
+        coordinator_->setImagePrefetch(std::move(services.imagePrefetch));
+    engine_->setVolume(static_cast<float>(volume_));
+
+    seedFirstLaunch();
+
+    for (auto signal : {&PlaybackCoordinator::changed, &PlaybackCoordinator::stateChanged,
+                        &PlaybackCoordinator::stationsChanged,
+                        &PlaybackCoordinator::personalStationsChanged,
+                        &PlaybackCoordinator::stationChanged,
+                        &PlaybackCoordinator::currentTrackChanged,
+                        &PlaybackCoordinator::artworkRevisionChanged,
+                        &PlaybackCoordinator::hasStartedListeningChanged})
+        connect(coordinator_.get(), signal, this, &RadioModel::coordinatorChanged);
+    connect(pictures_.get(), &PictureStore::changed, this, [this] {
+        updateSystemNowPlaying();
+        announceDerived();
+    });
+
+    if (enablesSystemIntegration_) {
+        if (services.makeLibrary)
+            coordinator_->enableLibrarySync(services.makeLibrary);
+        if (services.makeMediaSession)
+            mediaSession_ = services.makeMediaSession();
+        if (mediaSession_)
+            bindMediaSession();
+    }
+
+    if (services.makeNetworkWatch)
+        coordinator_->startMonitoring(services.makeNetworkWatch);
+    else
+        coordinator_->startMonitoring();
+    coordinator_->setCatalogVisible(true);
+    detach(startUp());
+
+    if (enablesSystemIntegration_ && services.makeSleepWatch) {
+        sleepWatch_ = services.makeSleepWatch();
+        if (sleepWatch_) {
+            connect(
+                sleepWatch_.get(), &SleepWatch::willSleep, this,
+                [this] { coordinator_->pause(PauseReason::user); }, Qt::QueuedConnection);
+        }
+    }
+
+    derived_ = derive();
+    prefetchPictures();
+}
+
+RadioModel::~RadioModel() {
+    lifetime_.end();
+}
+
+void RadioModel::seedFirstLaunch() {
+    if (preferences_.boolean(seededKey).value_or(false))
+        return;
+    const bool hadNone = coordinator_->personalStations().isEmpty();
+    for (const SP::Programme& programme : SP::programmes()) {
+        // A seed that does not pass (say, the listener has that stream
+        // already) is skipped; the others are still added.
+        [[maybe_unused]] auto saved = coordinator_->savePersonalStation(
+            std::nullopt, programme.seedTitle, SP::seedAddress(programme.path), std::nullopt,
+            false);
+    }
+    // The cloud library tells these first-start stations from the
+    // listener's own when it meets another computer's list.
+    if (enablesSystemIntegration_ && hadNone) {
+        preferences_.setData(firstLaunchSeedsKey,
+                             PersonalStation::encodeList(coordinator_->personalStations()));
+    }
+    preferences_.setBoolean(seededKey, true);
+}
+
+void RadioModel::bindMediaSession() {
+    MediaSession* session = mediaSession_.get();
+    // The desktop gets its answer at once; the action runs on a later turn of
+    // the event loop, so its call never waits for playback.
+    auto later = [this, session](auto signal, auto action) {
+        connect(session, signal, this, action, Qt::QueuedConnection);
+    };
+    later(&MediaSession::playRequested, [this] { coordinator_->play(); });
+    later(&MediaSession::pauseRequested, [this] { coordinator_->pause(PauseReason::user); });
+    later(&MediaSession::stopRequested, [this] { coordinator_->pause(PauseReason::user); });
+    later(&MediaSession::playPauseRequested, [this] { togglePlayback(); });
+    later(&MediaSession::nextRequested, [this] { coordinator_->step(1); });
+    later(&MediaSession::previousRequested, [this] { coordinator_->step(-1); });
+    connect(
+        session, &MediaSession::volumeRequested, this,
+        [this](double volume) { setVolume(volume); }, Qt::QueuedConnection);
+    connect(session, &MediaSession::raiseRequested, this, &RadioModel::raiseRequested,
+            Qt::QueuedConnection);
+    connect(session, &MediaSession::quitRequested, this, &RadioModel::quitRequested,
+            Qt::QueuedConnection);
+    session->setVolume(volume_);
+}
+
+Task<Done> RadioModel::startUp() {
+    co_await tieTo(lifetime_);
+    Task<Done> loading = coordinator_->loadCatalog();
+    co_await loading;
+    prefetchPictures();
+    co_return Done{};
+}
+
+void RadioModel::coordinatorChanged() {
+    prefetchPictures();
+    announceDerived();
+}
+
+// Derived values.
+
+QString RadioModel::statusText() const {
+    return SP::statusText(coordinator_->state().phase);
+}
+
+bool RadioModel::isPlaying() const {
+    return coordinator_->state().phase == PlaybackPhase::playing;
+}
+
+std::optional<Station> RadioModel::displayStation() const {
+    if (coordinator_->station())
+        return coordinator_->station();
+    const QList<Station> visible = coordinator_->visibleStations();
+    if (visible.isEmpty())
+        return std::nullopt;
+    return visible.first();
+}
+
+QString RadioModel::title() const {
+    if (const auto& track = coordinator_->currentTrack()) {
+        if (std::optional<QString> shown = track->displayTitle())
+            return *shown;
+    }
+    if (const std::optional<Station> station = displayStation())
+        return station->title;
+    return ModelTexts::noStationTitle;
+}
+
+QString RadioModel::subtitle() const {
+    if (const auto& track = coordinator_->currentTrack()) {
+        if (std::optional<QString> artist = track->displayArtist())
+            return *artist;
+    }
+    return SP::genreLine(displayStation());
+}
+
+bool RadioModel::canStep() const {
+    return coordinator_->playableStations().size() >= 2;
+}
+
+QList<Station> RadioModel::featuredStations() const {
+    QList<Station> featured;
+    for (const Station& station : coordinator_->visibleStations()) {
+        if (SP::isFeatured(station))
+            featured.append(station);
+    }
+    return featured;
+}
+
+QList<Station> RadioModel::otherStations() const {
+    QList<Station> others;
+    for (const Station& station : coordinator_->visibleStations()) {
+        if (!SP::isFeatured(station))
+            others.append(station);
+    }
+    return others;
+}
+
+std::optional<PersonalStation> RadioModel::personalStationFor(const Station& station) const {
+    for (const PersonalStation& personal : coordinator_->personalStations()) {
+        if (personal.stationId() == station.id)
+            return personal;
+    }
+    return std::nullopt;
+}
+
+QStringList RadioModel::personalOrder() const {
+    QStringList order;
+    for (const Station& station : otherStations()) {
+        if (const std::optional<PersonalStation> personal = personalStationFor(station))
+            order.append(personalKey(personal->id));
+    }
+    return order;
+}
+
+std::optional<QUrl> RadioModel::currentArtworkAddress() const {
+    return coordinator_->currentArtworkURL();
+}
+
+QImage RadioModel::stationImage() const {
+    const std::optional<Station> station = displayStation();
+    if (station) {
+        if (auto picture = pictures_->picture(SP::stationArtworkURL(*station)))
+            return *picture;
+    }
+    return pictures_->fallback();
+}
+
+QImage RadioModel::artworkImage() const {
+    if (auto picture = pictures_->picture(currentArtworkAddress()))
+        return *picture;
+    return stationImage();
+}
+
+RadioModel::Derived RadioModel::derive() const {
+    Derived derived;
+    derived.statusText = statusText();
+    derived.isPlaying = isPlaying();
+    derived.displayStation = displayStation();
+    derived.title = title();
+    derived.subtitle = subtitle();
+    derived.canStep = canStep();
+    derived.personalOrder = personalOrder();
+    derived.stationImageKey = stationImage().cacheKey();
+    derived.artworkImageKey = artworkImage().cacheKey();
+    return derived;
+}
+
+void RadioModel::announceDerived() {
+    const Derived before = std::exchange(derived_, derive());
+    const Derived& now = derived_;
+    if (before.statusText != now.statusText)
+        emit statusTextChanged();
+    if (before.isPlaying != now.isPlaying)
+        emit isPlayingChanged();
+    if (before.displayStation != now.displayStation)
+        emit displayStationChanged();
+    if (before.title != now.title)
+        emit titleChanged();
+    if (before.subtitle != now.subtitle)
+        emit subtitleChanged();
+    if (before.canStep != now.canStep)
+        emit canStepChanged();
+    if (before.personalOrder != now.personalOrder)
+        emit personalOrderChanged();
+    if (before.stationImageKey != now.stationImageKey)
+        emit stationImageChanged();
+    if (before.artworkImageKey != now.artworkImageKey)
+        emit artworkImageChanged();
+}
+
+// Actions.
+
+void RadioModel::setVolume(double volume) {
+    const double bounded = boundedVolume(volume, 0.0);
+    engine_->setVolume(static_cast<float>(bounded));
+    preferences_.setNumber(volumeKey, bounded);
+    if (mediaSession_)
+        mediaSession_->setVolume(bounded);
+    if (bounded == volume_)
+        return;
+    volume_ = bounded;
+    emit volumeChanged();
+}
+
+void RadioModel::volumeUp() {
+    setVolume(std::min(volume_ + 0.1, 1.0));
+}
+
+void RadioModel::volumeDown() {
+    setVolume(std::max(volume_ - 0.1, 0.0));
+}
+
+void RadioModel::toggleMute() {
+    if (volume_ > 0) {
+        previousVolume_ = volume_;
+        setVolume(0);
+    } else {
+        setVolume(previousVolume_ > 0 ? previousVolume_ : defaultVolume);
+    }
+}
+
+void RadioModel::togglePlayback() {
+    const QList<Station> playable = coordinator_->playableStations();
+    if (!coordinator_->station() && !playable.isEmpty())
+        coordinator_->select(playable.first().id);
+    else
+        coordinator_->toggle();
+}
+
+void RadioModel::setShowsEditor(bool shows) {
+    if (shows == showsEditor_)
+        return;
+    showsEditor_ = shows;
+    emit showsEditorChanged();
+}
+
+void RadioModel::showAddStation() {
+    if (editingStation_) {
+        editingStation_.reset();
+        emit editingStationChanged();
+    }
+    setShowsEditor(true);
+}
+
+void RadioModel::edit(const PersonalStation& station) {
+    if (editingStation_ != station) {
+        editingStation_ = station;
+        emit editingStationChanged();
+    }
+    setShowsEditor(true);
+}
+
+std::optional<PersonalStation> RadioModel::personalWithId(const QString& personalId) const {
+    const QUuid id(personalId);
+    for (const PersonalStation& personal : coordinator_->personalStations()) {
+        if (personal.id == id)
+            return personal;
+    }
+    return std::nullopt;
+}
+
+void RadioModel::editStation(const QString& personalId) {
+    if (const std::optional<PersonalStation> station = personalWithId(personalId))
+        edit(*station);
+}
+
+void RadioModel::requestDeletion(const PersonalStation& station) {
+    if (pendingDeletion_ == station)
+        return;
+    pendingDeletion_ = station;
+    emit pendingDeletionChanged();
+}
+
+void RadioModel::requestDeletionOf(const QString& personalId) {
+    if (const std::optional<PersonalStation> station = personalWithId(personalId))
+        requestDeletion(*station);
+}
+
+void RadioModel::confirmDeletion() {
+    if (!pendingDeletion_)
+        return;
+    const QUuid id = pendingDeletion_->id;
+    pendingDeletion_.reset();
+    emit pendingDeletionChanged();
+    coordinator_->deletePersonalStation(id);
+}
+
+void RadioModel::cancelDeletion() {
+    if (!pendingDeletion_)
+        return;
+    pendingDeletion_.reset();
+    emit pendingDeletionChanged();
+}
+
+QVariant RadioModel::editingStationValue() const {
+    return editingStation_ ? QVariant(editingStation_->toVariantMap()) : QVariant();
+}
+
+QVariant RadioModel::pendingDeletionValue() const {
+    return pendingDeletion_ ? QVariant(pendingDeletion_->toVariantMap()) : QVariant();
+}
+
+void RadioModel::movePersonalStations(const QList<int>& offsets, int destination,
+                                      const QStringList& shownOrder) {
+    const QStringList current = personalOrder();
+    // The list changed while the listener dragged: the offsets no longer
+    // mean what they meant.
+    if (shownOrder != current)
+        return;
+    const std::optional<QStringList> moved = SP::movedOrder(current, offsets, destination);
+    if (!moved)
+        return;
+    QList<QUuid> ids;
+    for (const QString& key : *moved)
+        ids.append(QUuid(key));
+    coordinator_->reorderPersonalStations(ids);
+}
+
+// Refresh and pictures.
+
+void RadioModel::refresh() {
+    if (isRefreshing_)
+        return;
+    isRefreshing_ = true;
+    emit isRefreshingChanged();
+    if (refreshMessage_) {
+        refreshMessage_.reset();
+        emit refreshMessageChanged();
+    }
+    refreshTask_ = runRefresh();
+}
+
+Task<Done> RadioModel::runRefresh() {
+    co_await tieTo(lifetime_);
+    if (std::optional<Task<Outcome<Done>>> sync = coordinator_->syncLibrary()) {
+        Task<Outcome<Done>> syncing = *sync;
+        co_await syncing;
+    }
+    Task<Done> reloading = coordinator_->reload(true);
+    co_await reloading;
+
+    QList<QUrl> addresses;
+    auto collect = [&addresses](const std::optional<QUrl>& address) {
+        if (address && !addresses.contains(*address))
+            addresses.append(*address);
+    };
+    for (const Station& station : coordinator_->visibleStations())
+        collect(SP::stationArtworkURL(station));
+    collect(currentArtworkAddress());
+    Task<Done> reloadingPictures =
+        pictures_->reloadAll(addresses, coordinator_->artworkRevision());
+    co_await reloadingPictures;
+
+    isRefreshing_ = false;
+    emit isRefreshingChanged();
+    refreshMessage_ = coordinator_->catalogError().value_or(ModelTexts::refreshDone);
+    emit refreshMessageChanged();
+    updateSystemNowPlaying();
+    co_return Done{};
+}
+
+void RadioModel::prefetchPictures() {
+    const qint64 revision = coordinator_->artworkRevision();
+    for (const Station& station : coordinator_->visibleStations())
+        pictures_->load(SP::stationArtworkURL(station), revision);
+    pictures_->load(currentArtworkAddress(), revision);
+    if (const std::optional<Station> station = displayStation())
+        pictures_->load(SP::stationArtworkURL(*station), revision);
+    updateSystemNowPlaying();
+}
+
+void RadioModel::updateSystemNowPlaying() {
+    if (!mediaSession_)
+        return;
+    const std::optional<Station>& station = coordinator_->station();
+    if (!station) {
+        mediaSession_->setStatus(MediaSession::Status::stopped);
+        mediaSession_->publish({});
+        return;
+    }
+    if (!coordinator_->hasStartedListening())
+        return;
+    mediaSession_->setCanStep(canStep());
+
+    MediaSession::Record record;
+    record.title = title();
+    const std::optional<RadioTrack>& track = coordinator_->currentTrack();
+    const std::optional<QString> artist = track ? track->displayArtist() : std::nullopt;
+    const std::optional<QString> album = track ? track->displayAlbum() : std::nullopt;
+    record.artist = artist.value_or(station->title);
+    record.album = album.value_or(station->title);
+    // The picture's identity is the store's object: the session re-encodes
+    // it only when that changes.
+    const QImage picture = artworkImage();
+    record.artwork = MediaSession::Artwork{QString::number(picture.cacheKey()), picture};
+    mediaSession_->publish(record);
+    mediaSession_->setStatus(isPlaying() ? MediaSession::Status::playing
+                                         : MediaSession::Status::paused);
+}
+
+}  // namespace orvanta

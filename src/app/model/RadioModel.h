@@ -1,0 +1,193 @@
+#pragma once
+
+#include "app/model/PictureStore.h"
+#include "app/model/RadioServices.h"
+#include "app/system/MediaSession.h"
+#include "platform/Lifetime.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Task.h"
+#include "playback/PlaybackCoordinator.h"
+#include "stations/PersonalStation.h"
+#include "stations/Station.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+// The one object the program builds at start and hands to every window and
+// front end: it owns the engine, the catalog client, the playback
+// coordinator and the picture store, adds the first-start stations, keeps the
+// volume, binds the desktop's media controls and sleep notice, and offers the
+// views their derived values and actions. Every derived property announces a
+// change only when its value changed. Main thread only.
+class RadioModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(orvanta::PlaybackCoordinator* playback READ playback CONSTANT)
+    Q_PROPERTY(orvanta::PictureStore* pictures READ pictures CONSTANT)
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    Q_PROPERTY(bool showsEditor READ showsEditor WRITE setShowsEditor NOTIFY showsEditorChanged)
+    Q_PROPERTY(QVariant editingStation READ editingStationValue NOTIFY editingStationChanged)
+    Q_PROPERTY(QVariant pendingDeletion READ pendingDeletionValue NOTIFY pendingDeletionChanged)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
+    Q_PROPERTY(QString refreshMessage READ refreshMessageText NOTIFY refreshMessageChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(orvanta::Station displayStation READ shownDisplayStation NOTIFY
+                   displayStationChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
+    Q_PROPERTY(bool canStep READ canStep NOTIFY canStepChanged)
+    Q_PROPERTY(QStringList personalOrder READ personalOrder NOTIFY personalOrderChanged)
+
+public:
+    // Preference keys this model owns.
+    static inline const QString volumeKey = QStringLiteral("mac.volume");
+    static inline const QString seededKey = QStringLiteral("mac.seeded.v1");
+    static inline const QString firstLaunchSeedsKey =
+        QStringLiteral("personalStations.firstLaunchSeeds");
+    static constexpr double defaultVolume = 0.7;
+
+    // Builds everything over `services`; with system integration the cloud
+    // library, the desktop's media controls and the sleep notice are bound.
+    RadioModel(PreferenceStore& preferences, RadioServices services,
+               bool enablesSystemIntegration = true, QObject* parent = nullptr);
+    ~RadioModel() override;
+
+    PlaybackCoordinator* playback() const { return coordinator_.get(); }
+    PictureStore* pictures() const { return pictures_.get(); }
+    PlaybackEngine& engine() const { return *engine_; }
+    bool enablesSystemIntegration() const { return enablesSystemIntegration_; }
+    // The desktop's media session, when one could be opened.
+    MediaSession* mediaSession() const { return mediaSession_.get(); }
+
+    double volume() const { return volume_; }
+    void setVolume(double volume);
+    bool showsEditor() const { return showsEditor_; }
+    void setShowsEditor(bool shows);
+    const std::optional<PersonalStation>& editingStation() const { return editingStation_; }
+    const std::optional<PersonalStation>& pendingDeletion() const { return pendingDeletion_; }
+    bool isRefreshing() const { return isRefreshing_; }
+    const std::optional<QString>& refreshMessage() const { return refreshMessage_; }
+
+    // Derived values.
+    QString statusText() const;
+    bool isPlaying() const;
+    std::optional<Station> displayStation() const;
+    QString title() const;
+    QString subtitle() const;
+    // Next and previous make sense: at least two playable stations.
+    bool canStep() const;
+    QList<Station> featuredStations() const;
+    QList<Station> otherStations() const;
+    std::optional<PersonalStation> personalStationFor(const Station& station) const;
+    QStringList personalOrder() const;
+    QImage stationImage() const;
+    QImage artworkImage() const;
+
+    // Actions.
+    Q_INVOKABLE void volumeUp();
+    Q_INVOKABLE void volumeDown();
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void togglePlayback();
+    Q_INVOKABLE void showAddStation();
+    void edit(const PersonalStation& station);
+    Q_INVOKABLE void editStation(const QString& personalId);
+    void requestDeletion(const PersonalStation& station);
+    Q_INVOKABLE void requestDeletionOf(const QString& personalId);
+    Q_INVOKABLE void confirmDeletion();
+    Q_INVOKABLE void cancelDeletion();
+    // Moves personal stations as a drag in the list asks; `shownOrder` is the
+    // personal order the view showed when the drag began, and a list that has
+    // changed since then (a sync, an edit elsewhere) is left as it is.
+    Q_INVOKABLE void movePersonalStations(const QList<int>& offsets, int destination,
+                                          const QStringList& shownOrder);
+    Q_INVOKABLE void refresh();
+    void prefetchPictures();
+
+    // The running refresh, for those that wait for its end; none when idle.
+    std::optional<Task<Done>> refreshTask() const { return refreshTask_; }
+
+signals:
+    void volumeChanged();
+    void showsEditorChanged();
+    void editingStationChanged();
+    void pendingDeletionChanged();
+    void isRefreshingChanged();
+    void refreshMessageChanged();
+    void statusTextChanged();
+    void isPlayingChanged();
+    void displayStationChanged();
+    void titleChanged();
+    void subtitleChanged();
+    void canStepChanged();
+    void personalOrderChanged();
+    void stationImageChanged();
+    void artworkImageChanged();
+    // The desktop asked to show the main window, or to quit.
+    void raiseRequested();
+    void quitRequested();
+
+private:
+    // The derived values as last announced, to tell what changed.
+    struct Derived {
+        QString statusText;
+        bool isPlaying = false;
+        std::optional<Station> displayStation;
+        QString title;
+        QString subtitle;
+        bool canStep = false;
+        QStringList personalOrder;
+        qint64 stationImageKey = 0;
+        qint64 artworkImageKey = 0;
+    };
+    Derived derive() const;
+    void announceDerived();
+    void coordinatorChanged();
+    void seedFirstLaunch();
+    void bindMediaSession();
+    void updateSystemNowPlaying();
+    Task<Done> startUp();
+    Task<Done> runRefresh();
+    std::optional<QUrl> currentArtworkAddress() const;
+    QVariant editingStationValue() const;
+    QVariant pendingDeletionValue() const;
+    QString refreshMessageText() const { return refreshMessage_.value_or(QString()); }
+    Station shownDisplayStation() const { return displayStation().value_or(Station()); }
+    std::optional<PersonalStation> personalWithId(const QString& personalId) const;
+
+    PreferenceStore& preferences_;
+    const bool enablesSystemIntegration_;
+    // Released last: the services below lean on it.
+    std::vector<std::shared_ptr<void>> backing_;
+    Clock& clock_;
+    std::unique_ptr<PlaybackEngine> engine_;
+    std::unique_ptr<StationServing> catalog_;
+    std::unique_ptr<PhotoStore> photos_;
+    std::unique_ptr<PictureStore> pictures_;
+    std::unique_ptr<PlaybackCoordinator> coordinator_;
+    std::unique_ptr<MediaSession> mediaSession_;
+    std::unique_ptr<SleepWatch> sleepWatch_;
+
+    double volume_ = defaultVolume;
+    double previousVolume_ = defaultVolume;
+    bool showsEditor_ = false;
+    std::optional<PersonalStation> editingStation_;
+    std::optional<PersonalStation> pendingDeletion_;
+    bool isRefreshing_ = false;
+    std::optional<QString> refreshMessage_;
+    std::optional<Task<Done>> refreshTask_;
+    Derived derived_;
+
+    Lifetime lifetime_;
+};
+
+}  // namespace orvanta

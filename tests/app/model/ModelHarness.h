@@ -1,0 +1,102 @@
+#pragma once
+
+// The application model over stand-ins: the coordinator's fake engine,
+// catalog client and network watch, a manual clock, a memory preference
+// store, a fake image source and a fake desktop session.
+
+#include "CoordinatorHarness.h"
+#include "FakeImages.h"
+#include "app/model/RadioModel.h"
+#include "app/system/MediaSession.h"
+
+#include <QCoreApplication>
+
+namespace orvanta::test {
+
+// Records what the model tells the desktop; the test sends commands with
+// the base class's signals.
+class FakeMediaSession final : public MediaSession {
+public:
+    void publish(const Record& record) override {
+        records.append(record);
+        if (record.artwork && record.artwork->key != lastArtworkKey) {
+            lastArtworkKey = record.artwork->key;
+            ++artworkChanges;
+        }
+    }
+    void setStatus(Status value) override { status = value; }
+    void setCanStep(bool value) override { canStep = value; }
+    void setVolume(double value) override { volume = value; }
+
+    QList<Record> records;
+    Status status = Status::stopped;
+    std::optional<bool> canStep;
+    double volume = -1;
+    QString lastArtworkKey;
+    int artworkChanges = 0;
+};
+
+class FakeSleepWatch final : public SleepWatch {
+public:
+    void sleep() { emit willSleep(); }
+};
+
+struct ModelHarness {
+    TemporaryHome home;
+    ManualClock clock;
+    MemoryPreferenceStore preferences;
+    FakeImages images;
+    // Made with the model; owned by it.
+    FakePlaybackEngine* engine = nullptr;
+    FakeStationServing* api = nullptr;
+    FakeNetworkWatch* network = nullptr;
+    FakeMediaSession* session = nullptr;
+    FakeSleepWatch* sleepWatch = nullptr;
+    std::unique_ptr<RadioModel> model;
+
+    // Personal stations as if an earlier run had stored them.
+    void storePersonal(const QList<PersonalStation>& stations) {
+        preferences.setData(personalStationsPreferenceKey, PersonalStation::encodeList(stations));
+    }
+    // A later start: the first-start stations were added before.
+    void markSeeded() { preferences.setBoolean(RadioModel::seededKey, true); }
+
+    RadioModel& make(bool integration = true) {
+        model.reset();
+        RadioServices services;
+        services.clock = &clock;
+        auto fakeEngine = std::make_unique<FakePlaybackEngine>();
+        engine = fakeEngine.get();
+        services.engine = std::move(fakeEngine);
+        auto fakeApi = std::make_unique<FakeStationServing>();
+        api = fakeApi.get();
+        services.catalog = std::move(fakeApi);
+        services.photos = std::make_unique<PersonalArtworkPhotoStore>();
+        services.loadImage = images.source();
+        services.makeNetworkWatch = [this] {
+            auto watch = std::make_unique<FakeNetworkWatch>(true);
+            network = watch.get();
+            return watch;
+        };
+        services.makeMediaSession = [this] {
+            auto fake = std::make_unique<FakeMediaSession>();
+            session = fake.get();
+            return fake;
+        };
+        services.makeSleepWatch = [this] {
+            auto fake = std::make_unique<FakeSleepWatch>();
+            sleepWatch = fake.get();
+            return fake;
+        };
+        model = std::make_unique<RadioModel>(preferences, std::move(services), integration);
+        return *model;
+    }
+
+    RadioModel& m() { return *model; }
+    PlaybackCoordinator& c() { return *model->playback(); }
+
+    // Runs what the model queued for a later turn of the event loop.
+    static void settle() { QCoreApplication::processEvents(); }
+};
+
+}  // namespace orvanta::test
