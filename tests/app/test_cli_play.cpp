@@ -1,4 +1,5 @@
 #include "IcecastServer.h"
+#include "PlayingCli.h"
 #include "PulseAudioServer.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
@@ -14,111 +15,6 @@
 
 using namespace orvanta::test;
 
-namespace {
-
-// The lines `orvanta-radio-cli play` printed.
-struct Session {
-    int status = -1;
-    QList<QJsonObject> lines;
-
-    bool reached(const QString& phase, const QString& path = {}) const {
-        for (const QJsonObject& line : lines) {
-            if (line["phase"].toString() == phase &&
-                (path.isEmpty() || line["path"].toString() == path)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    QStringList errors() const {
-        QStringList result;
-        for (const QJsonObject& line : lines) {
-            if (line["error"].isString() && !result.contains(line["error"].toString())) {
-                result << line["error"].toString();
-            }
-        }
-        return result;
-    }
-    QString dump() const {
-        QStringList text;
-        for (const QJsonObject& line : lines)
-            text << QJsonDocument(line).toJson(QJsonDocument::Compact);
-        return text.join('\n');
-    }
-};
-
-using Awaited = std::function<bool(const Session&)>;
-
-Awaited reached(const QString& phase, const QString& path = {}) {
-    return [=](const Session& session) { return session.reached(phase, path); };
-}
-
-// A generous bound for anything awaited: far above what a loaded machine
-// needs, so that only a fault reaches it.
-constexpr int deadlineMs = 40000;
-
-// `orvanta-radio-cli play` while it runs, its lines read as they arrive, so
-// that a test goes on the moment the event it waits for is printed.
-class PlayProcess {
-public:
-    PlayProcess(const QStringList& arguments, const QProcessEnvironment& environment) {
-        process_.setProcessEnvironment(environment);
-        process_.start(QStringLiteral(CLI_PATH), QStringList{"play"} + arguments);
-    }
-    ~PlayProcess() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    // Reads lines until `awaited` holds for those read so far. False when the
-    // command ended or the deadline passed first.
-    bool waitFor(const Awaited& awaited, int timeoutMs = deadlineMs) {
-        const QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            readLines();
-            if (awaited(session_))
-                return true;
-            if (process_.state() == QProcess::NotRunning || deadline.hasExpired())
-                return false;
-            process_.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 100)));
-        }
-    }
-    // Goes on reading lines for a while: to see that something does not happen.
-    void keepReading(int milliseconds) {
-        waitFor([](const Session&) { return false; }, milliseconds);
-    }
-    // Stops the command as Ctrl+C would and returns all it printed.
-    Session stop() {
-        process_.terminate();
-        return finish();
-    }
-    // Waits for the command to end by itself and returns all it printed.
-    Session finish() {
-        if (!process_.waitForFinished(deadlineMs))
-            return session_;
-        readLines();
-        if (process_.exitStatus() == QProcess::NormalExit)
-            session_.status = process_.exitCode();
-        return session_;
-    }
-    const Session& session() const { return session_; }
-
-private:
-    void readLines() {
-        while (process_.canReadLine()) {
-            const QByteArray line = process_.readLine().trimmed();
-            if (!line.isEmpty())
-                session_.lines << QJsonDocument::fromJson(line).object();
-        }
-    }
-
-    QProcess process_;
-    Session session_;
-};
-
-}  // namespace
 
 // The command-line player end to end: the real coordinator and engine
 // against icecast behind nginx over TLS.
@@ -152,7 +48,7 @@ private slots:
     }
 
     void catalogProgrammesPlayOnTheOwnPath() {
-        PlayProcess player({nginx_.httpsUrl("/worship.mp3").toString()}, environment_);
+        PlayingCli player({"play", nginx_.httpsUrl("/worship.mp3").toString()}, environment_);
         QVERIFY2(player.waitFor(reached("playing", "live")), qPrintable(player.session().dump()));
         const Session session = player.stop();
         QCOMPARE(session.status, 0);
@@ -164,7 +60,7 @@ private slots:
 
     void unknownStationIdSaysWhyAndFails() {
         // This catalog origin serves no catalog: nothing can be found in it.
-        PlayProcess player({"--station", "nosuch"}, environment_);
+        PlayingCli player({"play", "--station", "nosuch"}, environment_);
         const Session session = player.finish();
         QCOMPARE(session.status, 1);
         const QJsonObject error = session.lines.last()["error"].toObject();
@@ -175,7 +71,7 @@ private slots:
     }
 
     void otherAddressesPlayOnThePlatformPath() {
-        PlayProcess player({nginx_.httpsUrl("/relay/worship.mp3").toString()}, environment_);
+        PlayingCli player({"play", nginx_.httpsUrl("/relay/worship.mp3").toString()}, environment_);
         QVERIFY2(player.waitFor(reached("playing", "platform")),
                  qPrintable(player.session().dump()));
         const Session session = player.stop();
@@ -199,7 +95,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, phase);
         QFETCH(QString, message);
-        PlayProcess player({nginx_.httpsUrl(path).toString()}, environment_);
+        PlayingCli player({"play", nginx_.httpsUrl(path).toString()}, environment_);
         QVERIFY2(player.waitFor(reached(phase)), qPrintable(player.session().dump()));
         // A 503 asking for 20 s is not retried within the next seconds, in
         // which the ordinary first back-off would have retried.
@@ -221,7 +117,7 @@ private slots:
         NginxServer::Options options;
         options.untrustedCertificate = true;
         QVERIFY(rogue.start(options));
-        PlayProcess player({rogue.httpsUrl("/relay/worship.mp3").toString()}, environment_);
+        PlayingCli player({"play", rogue.httpsUrl("/relay/worship.mp3").toString()}, environment_);
         QVERIFY2(player.waitFor(reached("failed")), qPrintable(player.session().dump()));
         const Session session = player.stop();
         QVERIFY2(session.reached("failed"), qPrintable(session.dump()));
@@ -233,7 +129,7 @@ private slots:
             return session.errors().contains("Ефір завершив з’єднання") ||
                    session.errors().contains("Помилка аудіопотоку");
         };
-        PlayProcess player({nginx_.httpsUrl("/relay/worship.mp3").toString()}, environment_);
+        PlayingCli player({"play", nginx_.httpsUrl("/relay/worship.mp3").toString()}, environment_);
         const bool played = player.waitFor(reached("playing", "platform"));
         if (played)
             icecast_.stopSource();
@@ -249,7 +145,7 @@ private slots:
         QVERIFY(pulse.start());
         QProcessEnvironment environment = pulse.environment(environment_);
         environment.insert("ORVANTA_AUDIO_SINK", "pulsesink");
-        PlayProcess player({nginx_.httpsUrl("/worship.mp3").toString()}, environment);
+        PlayingCli player({"play", nginx_.httpsUrl("/worship.mp3").toString()}, environment);
         QVERIFY2(player.waitFor(reached("playing", "live")), qPrintable(player.session().dump()));
         const int peak = pulse.peakOfMonitor(1.5);
         const Session session = player.stop();

@@ -77,6 +77,21 @@ inline const QString stationOption =
 inline const QString playStationTitle = QStringLiteral("orvanta-radio-cli");
 inline const QString unknownStation = QStringLiteral("The catalog has no station \"%1\".");
 
+// headless
+inline const QString headlessSummary =
+    QStringLiteral("the whole player without a window, driven over MPRIS");
+inline const QString headlessDescription = QStringLiteral(
+    "Runs the whole player without a window, for a computer without a desktop:\n"
+    "the listener's stations and settings, the desktop's media controls (MPRIS,\n"
+    "so playerctl or media keys drive it) and the pause before sleep. Plays the\n"
+    "remembered station at once if there is one, else waits for a command.\n"
+    "Prints the same line as play at every state change. Pauses and exits 0\n"
+    "after --seconds, on Ctrl+C, on SIGTERM or when asked to quit over MPRIS.\n"
+    "When a player already runs in this session, says so and exits 0.");
+inline const QString headlessAlreadyRunning = QStringLiteral(
+    "Orvanta Radio already runs in this session; control it with playerctl or the media "
+    "keys.\n");
+
 // Command lines that cannot be carried out.
 inline const QString unknownCommand =
     QStringLiteral("orvanta-radio-cli: unknown command \"%1\"\n\n");

@@ -57,6 +57,18 @@ Outcome<std::optional<QString>> singleArgument(const QCommandLineParser& parser)
     return arguments.isEmpty() ? std::nullopt : std::optional(arguments.first());
 }
 
+// The --seconds option's value, when given: a finite number, 0 or more.
+Outcome<std::optional<double>> secondsArgument(const QCommandLineParser& parser,
+                                               const QCommandLineOption& option) {
+    if (!parser.isSet(option))
+        return std::optional<double>();
+    bool ok = false;
+    const double value = parser.value(option).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0)
+        return Failure::arguments(text::notSeconds.arg(parser.value(option)));
+    return std::optional<double>(value);
+}
+
 const QList<CommandDeclaration>& commands() {
     static const QCommandLineOption cache(QStringLiteral("cache"), text::cacheOption,
                                           QStringLiteral("FILE"));
@@ -121,14 +133,24 @@ const QList<CommandDeclaration>& commands() {
                  return Failure::arguments(text::playNeedsSource);
              if (arguments.address && arguments.stationId)
                  return Failure::arguments(text::playNeedsOneSource);
-             if (parser.isSet(seconds)) {
-                 bool ok = false;
-                 const double value = parser.value(seconds).toDouble(&ok);
-                 if (!ok || !std::isfinite(value) || value < 0)
-                     return Failure::arguments(text::notSeconds.arg(parser.value(seconds)));
-                 arguments.seconds = value;
-             }
+             const Outcome<std::optional<double>> limit = secondsArgument(parser, seconds);
+             if (!limit)
+                 return limit.failure();
+             arguments.seconds = *limit;
              return play(arguments);
+         }},
+        {.name = QStringLiteral("headless"),
+         .summary = text::headlessSummary,
+         .description = text::headlessDescription,
+         .options = {seconds},
+         .run = [](const QCommandLineParser& parser) -> Outcome<int> {
+             if (!parser.positionalArguments().isEmpty())
+                 return Failure::arguments(
+                     text::unexpectedArgument.arg(parser.positionalArguments().first()));
+             const Outcome<std::optional<double>> limit = secondsArgument(parser, seconds);
+             if (!limit)
+                 return limit.failure();
+             return headless(HeadlessArguments{*limit});
          }},
     };
     return declarations;

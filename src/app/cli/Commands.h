@@ -30,4 +30,9 @@ struct PlayArguments {
 };
 int play(const PlayArguments& arguments);
 
+struct HeadlessArguments {
+    std::optional<double> seconds;  // none: until interrupted or told to quit
+};
+int headless(const HeadlessArguments& arguments);
+
 }  // namespace orvanta::cli

@@ -2,6 +2,7 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/PlayerSession.h"
 #include "engine/RadioPlaybackEngine.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -9,12 +10,8 @@
 #include "stations/StationAPI.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
-#include <QTimer>
 
-#include <unistd.h>
 #include <algorithm>
-#include <csignal>
 
 namespace orvanta::cli {
 
@@ -30,13 +27,6 @@ public:
     }
     void deletePhoto(const QString&) override {}
 };
-
-int interruptPipe[2] = {-1, -1};
-
-void onInterrupt(int) {
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(interruptPipe[1], &byte, 1);
-}
 
 }  // namespace
 
@@ -55,20 +45,7 @@ int play(const PlayArguments& arguments) {
 
     const double start = clock.now();
     QObject::connect(&coordinator, &PlaybackCoordinator::changed, [&] {
-        const PlaybackState& state = coordinator.state();
-        const std::optional<RadioTrack>& track = coordinator.currentTrack();
-        const bool attempting = state.phase == PlaybackPhase::connecting ||
-                                state.phase == PlaybackPhase::playing ||
-                                state.phase == PlaybackPhase::buffering;
-        printLine({{"t", clock.now() - start},
-                   {"phase", rawValue(state.phase)},
-                   {"attempt", qint64(state.retryAttempt)},
-                   {"generation", qint64(state.generation)},
-                   {"error", textOrNull(state.lastError)},
-                   {"title", textOrNull(track ? track->displayTitle() : std::nullopt)},
-                   {"artist", textOrNull(track ? track->displayArtist() : std::nullopt)},
-                   {"path", attempting ? QJsonValue(engine->isOnLivePath() ? "live" : "platform")
-                                       : QJsonValue(QJsonValue::Null)}});
+        printLine(announceLine(coordinator, engine.get(), clock.now() - start));
     });
 
     coordinator.startMonitoring();
@@ -102,19 +79,8 @@ int play(const PlayArguments& arguments) {
         });
     }
 
-    auto finish = [&] {
-        coordinator.pause(PauseReason::user);
-        QCoreApplication::exit(0);
-    };
-    if (::pipe(interruptPipe) == 0) {
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-    }
-    QSocketNotifier interrupted(interruptPipe[0], QSocketNotifier::Read);
-    QObject::connect(&interrupted, &QSocketNotifier::activated, finish);
-    if (arguments.seconds)
-        QTimer::singleShot(int(*arguments.seconds * 1000), finish);
-    return QCoreApplication::exec();
+    return runUntilStopped(arguments.seconds,
+                           [&coordinator] { coordinator.pause(PauseReason::user); });
 }
 
 }  // namespace orvanta::cli

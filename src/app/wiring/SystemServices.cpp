@@ -1,0 +1,47 @@
+#include "app/wiring/SystemServices.h"
+
+#include "app/system/LogindSleepWatch.h"
+#include "app/system/MprisSession.h"
+#include "app/wiring/ArtworkLoaderPrefetch.h"
+#include "app/wiring/CatalogService.h"
+#include "app/wiring/PersonalArtworkPhotoStore.h"
+#include "artwork/ArtworkLoader.h"
+#include "engine/RadioPlaybackEngine.h"
+#include "platform/Folders.h"
+#include "stations/StationAPI.h"
+
+#include <QDBusConnection>
+
+namespace orvanta {
+
+RadioServices systemServices(Clock& clock) {
+    RadioServices services;
+    services.clock = &clock;
+
+    auto api = std::make_shared<StationAPI>(clock);
+    services.catalog = std::make_unique<CatalogService>(*api);
+    services.backing.push_back(api);
+
+    services.engine = RadioPlaybackEngine::makeDefault(clock);
+    services.photos = std::make_unique<PersonalArtworkPhotoStore>();
+
+    auto loader = std::make_shared<ArtworkLoader>();
+    services.loadImage = [loader = loader.get()](QUrl address, bool refresh, CancelToken token) {
+        return loader->loadImage(std::move(address), refresh, std::move(token));
+    };
+    services.imagePrefetch = imagePrefetch(*loader);
+    services.backing.push_back(loader);
+
+    // A missing bus is logged by the session itself; a name owned by another
+    // instance is the front end's business before it builds a model.
+    services.makeMediaSession = []() -> std::unique_ptr<MediaSession> {
+        return MprisSession::start(QDBusConnection::sessionBus(), Folders::cacheFolder())
+            .session;
+    };
+    services.makeSleepWatch = []() -> std::unique_ptr<SleepWatch> {
+        return std::make_unique<LogindSleepWatch>(QDBusConnection::systemBus());
+    };
+    return services;
+}
+
+}  // namespace orvanta
