@@ -25,8 +25,8 @@ LogindSleepWatch::LogindSleepWatch(QDBusConnection bus, QObject* parent) : Sleep
     }
     // The connection ends by itself when this object is destroyed.
     bus.connect(logindService, QStringLiteral("/org/freedesktop/login1"),
-                QStringLiteral("org.freedesktop.login1.Manager"),
-                QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+                QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+                this, SLOT(prepareForSleep(bool)));
 }
 
 void LogindSleepWatch::prepareForSleep(bool sleeping) {

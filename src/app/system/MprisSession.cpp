@@ -69,8 +69,8 @@ MprisStart MprisSession::start(QDBusConnection bus, const QString& artFolder) {
         bus.interface()->registerService(mpris::busName);
     if (!reply.isValid()) {
         bus.unregisterObject(mpris::objectPath);
-        qCInfo(lcDesktop) << "Cannot own" << mpris::busName << "on the session bus:"
-                          << reply.error().message();
+        qCInfo(lcDesktop) << "Cannot own" << mpris::busName
+                          << "on the session bus:" << reply.error().message();
         return {MprisStart::Result::noBus, nullptr};
     }
     if (reply.value() != QDBusConnectionInterface::ServiceRegistered) {
