@@ -39,8 +39,8 @@ bool PrivateDbus::start() {
     config.close();
     daemon_ = std::make_unique<QProcess>();
     daemon_->setProcessChannelMode(QProcess::SeparateChannels);
-    daemon_->start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork",
-                                   "--nopidfile", "--print-address=1"});
+    daemon_->start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--nopidfile",
+                                   "--print-address=1"});
     if (!daemon_->waitForStarted(10000))
         return false;
     // The address is printed once the daemon listens.
