@@ -78,6 +78,7 @@ MprisStart MprisSession::start(QDBusConnection bus, const QString& artFolder) {
         qCInfo(lcDesktop) << "Another instance owns" << mpris::busName;
         return {MprisStart::Result::nameTaken, nullptr};
     }
+    session->artFile_.removeLeftovers();
     return {MprisStart::Result::started, std::move(session)};
 }
 

@@ -41,15 +41,18 @@ QByteArray jpegOf(const QImage& image) {
 
 }  // namespace
 
-NowPlayingArtFile::NowPlayingArtFile(QString folder) : folder_(std::move(folder)) {
-    // Files of an earlier run that ended without cleaning up.
-    const QDir dir(folder_);
-    for (const QString& name : dir.entryList({filePrefix + QStringLiteral("*.jpg")}, QDir::Files))
-        (void)Folders::removeFile(dir.filePath(name));
-}
+NowPlayingArtFile::NowPlayingArtFile(QString folder) : folder_(std::move(folder)) {}
 
 NowPlayingArtFile::~NowPlayingArtFile() {
     removeCurrent();
+}
+
+void NowPlayingArtFile::removeLeftovers() {
+    const QDir dir(folder_);
+    for (const QString& name : dir.entryList({filePrefix + QStringLiteral("*.jpg")}, QDir::Files)) {
+        if (dir.filePath(name) != path_)
+            (void)Folders::removeFile(dir.filePath(name));
+    }
 }
 
 QUrl NowPlayingArtFile::show(const std::optional<MediaSession::Artwork>& artwork) {

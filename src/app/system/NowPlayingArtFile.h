@@ -21,6 +21,11 @@ public:
     NowPlayingArtFile(const NowPlayingArtFile&) = delete;
     NowPlayingArtFile& operator=(const NowPlayingArtFile&) = delete;
 
+    // Removes the picture files an earlier run left behind. Only the instance
+    // that owns the player's bus name may do this: the files of a running
+    // one are in use.
+    void removeLeftovers();
+
     // Makes the file show `artwork` and returns its file:// URL: empty when
     // there is no picture or it could not be written. A picture with the key
     // of the current one is taken as the same and not written again.

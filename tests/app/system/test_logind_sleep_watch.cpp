@@ -38,8 +38,8 @@ private:
     }
 
     static void send(QDBusConnection& sender, const QString& member, bool value) {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            "/org/freedesktop/login1", "org.freedesktop.login1.Manager", member);
+        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1",
+                                                         "org.freedesktop.login1.Manager", member);
         signal << value;
         QVERIFY(sender.send(signal));
     }

@@ -26,9 +26,9 @@ const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
 const char* const commandSignals[] = {
-    SIGNAL(playRequested()),  SIGNAL(pauseRequested()),    SIGNAL(playPauseRequested()),
-    SIGNAL(stopRequested()),  SIGNAL(nextRequested()),     SIGNAL(previousRequested()),
-    SIGNAL(raiseRequested()), SIGNAL(quitRequested()),     SIGNAL(volumeRequested(double)),
+    SIGNAL(playRequested()),  SIGNAL(pauseRequested()), SIGNAL(playPauseRequested()),
+    SIGNAL(stopRequested()),  SIGNAL(nextRequested()),  SIGNAL(previousRequested()),
+    SIGNAL(raiseRequested()), SIGNAL(quitRequested()),  SIGNAL(volumeRequested(double)),
 };
 
 MediaSession::Record record(const QString& title, const QString& artworkKey = {}) {
@@ -129,8 +129,8 @@ private:
 
     // Read in process, with the event loop running so that the player answers.
     QVariant property(const QString& interface, const QString& name) {
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            busName, objectPath, "org.freedesktop.DBus.Properties", "Get");
+        QDBusMessage get = QDBusMessage::createMethodCall(busName, objectPath,
+                                                          "org.freedesktop.DBus.Properties", "Get");
         get << interface << name;
         const QDBusMessage reply = connect("reader").call(get, QDBus::BlockWithGui);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -195,8 +195,9 @@ private slots:
     void nowPlayingReachesTheDesktop() {
         QCOMPARE(playerctl({"metadata"}).exitCode, 1);  // nothing on air yet
         session_->publish(record("Обійми", "cover-1"));
-        const Run metadata = playerctl(
-            {"metadata", "--format", "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:artUrl}}"});
+        const Run metadata =
+            playerctl({"metadata", "--format",
+                       "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:artUrl}}"});
         QVERIFY2(metadata.exitCode == 0, qPrintable(metadata.errors));
         const QStringList fields = metadata.output.split('|');
         QCOMPARE(fields.mid(0, 3), (QStringList{"Обійми", "Обійми Band", "Обійми Album"}));
@@ -238,7 +239,9 @@ private slots:
         const QStringList newTitle = trackAndArt();
         QVERIFY(newTitle.value(0) != first.value(0));
         // playerctl shows an object path as GVariant text, in quotes.
-        QVERIFY(QRegularExpression("^'/org/orvanta/radio/track/\\d+'$").match(newTitle.value(0)).hasMatch());
+        QVERIFY(QRegularExpression("^'/org/orvanta/radio/track/\\d+'$")
+                    .match(newTitle.value(0))
+                    .hasMatch());
         QCOMPARE(newTitle.value(1), newPicture.value(1));
     }
 
@@ -302,8 +305,9 @@ private slots:
         QFETCH(QString, wish);
         QFETCH(double, requested);
         QSignalSpy spy(session_.get(), &MediaSession::volumeRequested);
-        const Run set = call("org.freedesktop.DBus.Properties", "Set",
-                             {"string:" + playerInterface, "string:Volume", "variant:double:" + wish});
+        const Run set =
+            call("org.freedesktop.DBus.Properties", "Set",
+                 {"string:" + playerInterface, "string:Volume", "variant:double:" + wish});
         QVERIFY2(set.exitCode == 0, qPrintable(set.errors));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toDouble(), requested);
@@ -352,8 +356,9 @@ private slots:
 
         QCOMPARE(log.changes.size(), 2);
         QCOMPARE(log.changes[0].interface, playerInterface);
-        QCOMPARE(log.changes[0].values.keys(),
-                 (QStringList{"CanGoNext", "CanGoPrevious", "Metadata", "PlaybackStatus", "Volume"}));
+        QCOMPARE(
+            log.changes[0].values.keys(),
+            (QStringList{"CanGoNext", "CanGoPrevious", "Metadata", "PlaybackStatus", "Volume"}));
         QCOMPARE(log.changes[0].values["PlaybackStatus"], QVariant("Playing"));
         QCOMPARE(log.changes[0].values["CanGoNext"], QVariant(true));
         QCOMPARE(log.changes[0].values["Volume"], QVariant(0.5));
@@ -362,11 +367,15 @@ private slots:
     }
 
     void aSecondInstanceFindsTheNameTaken() {
+        session_->publish(record("First", "cover-1"));
+        const QUrl artUrl(playerctl({"metadata", "mpris:artUrl"}).output);
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Another instance owns"));
         const MprisStart second = MprisSession::start(connect("second"), artFolder_.path());
         QVERIFY(second.result == MprisStart::Result::nameTaken);
         QVERIFY(!second.session);
-        QCOMPARE(playerctl({"status"}).output, QString("Stopped"));
+        // The running instance keeps its name and its picture.
+        QCOMPARE(playerctl({"metadata", "title"}).output, QString("First"));
+        QVERIFY(QFile::exists(artUrl.toLocalFile()));
     }
 
     void theRunningInstanceIsAskedToComeForward() {
@@ -404,8 +413,8 @@ private slots:
     void withoutABusThereIsNoSession() {
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("No session bus"));
         const QString nowhere = "unix:path=" + artFolder_.filePath("no-bus");
-        const MprisStart start =
-            MprisSession::start(QDBusConnection::connectToBus(nowhere, "nowhere"), artFolder_.path());
+        const MprisStart start = MprisSession::start(
+            QDBusConnection::connectToBus(nowhere, "nowhere"), artFolder_.path());
         QDBusConnection::disconnectFromBus("nowhere");
         QVERIFY(start.result == MprisStart::Result::noBus);
         QVERIFY(!start.session);

@@ -89,8 +89,10 @@ private slots:
         stale.close();
         {
             NowPlayingArtFile file(folder_->path());
-            QVERIFY(!stale.exists());
             QVERIFY(!file.show(artwork("cover-1", Qt::red)).isEmpty());
+            file.removeLeftovers();
+            QVERIFY(!stale.exists());
+            QCOMPARE(pictures().size(), 1);
         }
         QVERIFY(pictures().isEmpty());
     }
