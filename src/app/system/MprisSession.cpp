@@ -78,6 +78,7 @@ MprisStart MprisSession::start(QDBusConnection bus, const QString& artFolder) {
         qCInfo(lcDesktop) << "Another instance owns" << mpris::busName;
         return {MprisStart::Result::nameTaken, nullptr};
     }
+    session->offered_ = true;
     session->artFile_.removeLeftovers();
     return {MprisStart::Result::started, std::move(session)};
 }
@@ -86,7 +87,9 @@ MprisSession::MprisSession(QDBusConnection bus, const QString& artFolder)
     : bus_(bus), announcer_(bus, mpris::objectPath), artFile_(artFolder) {}
 
 MprisSession::~MprisSession() {
-    // Only a started session gets this far with the name and the object.
+    // A session that did not start must not take away what another one offers.
+    if (!offered_)
+        return;
     bus_.unregisterService(mpris::busName);
     bus_.unregisterObject(mpris::objectPath);
 }

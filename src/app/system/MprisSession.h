@@ -42,6 +42,8 @@ private:
     void playerPropertyChanged(const QString& property, const QVariant& value);
 
     QDBusConnection bus_;
+    // Set once the object and the name are this session's.
+    bool offered_ = false;
     MprisBusObject object_{*this};
     PropertyChangeAnnouncer announcer_;
     NowPlayingArtFile artFile_;

@@ -366,14 +366,26 @@ private slots:
         QCOMPARE(log.changes[1].values, (QVariantMap{{"PlaybackStatus", "Paused"}}));
     }
 
+    void aSecondInstanceFindsTheNameTaken_data() {
+        QTest::addColumn<bool>("sameConnection");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("another connection") << false << "Another instance owns";
+        QTest::newRow("the same connection") << true << "already offered on this connection";
+    }
     void aSecondInstanceFindsTheNameTaken() {
+        QFETCH(bool, sameConnection);
+        QFETCH(QString, reported);
         session_->publish(record("First", "cover-1"));
         const QUrl artUrl(playerctl({"metadata", "mpris:artUrl"}).output);
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("Another instance owns"));
-        const MprisStart second = MprisSession::start(connect("second"), artFolder_.path());
-        QVERIFY(second.result == MprisStart::Result::nameTaken);
-        QVERIFY(!second.session);
-        // The running instance keeps its name and its picture.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(reported));
+        {
+            const MprisStart second = MprisSession::start(
+                sameConnection ? QDBusConnection(connections_.first()) : connect("second"),
+                artFolder_.path());
+            QVERIFY(second.result == MprisStart::Result::nameTaken);
+            QVERIFY(!second.session);
+        }
+        // The running instance keeps its name, its object and its picture.
         QCOMPARE(playerctl({"metadata", "title"}).output, QString("First"));
         QVERIFY(QFile::exists(artUrl.toLocalFile()));
     }
