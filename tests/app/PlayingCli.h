@@ -120,5 +120,4 @@ private:
     Session session_;
 };
 
-
 }  // namespace orvanta::test

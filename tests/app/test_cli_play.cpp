@@ -15,7 +15,6 @@
 
 using namespace orvanta::test;
 
-
 // The command-line player end to end: the real coordinator and engine
 // against icecast behind nginx over TLS.
 class CliPlayTest : public QObject {

@@ -47,9 +47,8 @@ int headless(const HeadlessArguments& arguments) {
     const auto* engine = dynamic_cast<const RadioPlaybackEngine*>(&model.engine());
 
     const double start = clock.now();
-    QObject::connect(&coordinator, &PlaybackCoordinator::changed, [&] {
-        printLine(announceLine(coordinator, engine, clock.now() - start));
-    });
+    QObject::connect(&coordinator, &PlaybackCoordinator::changed,
+                     [&] { printLine(announceLine(coordinator, engine, clock.now() - start)); });
     QObject::connect(&model, &RadioModel::quitRequested, [&coordinator] {
         coordinator.pause(PauseReason::user);
         QCoreApplication::exit(0);

@@ -24,8 +24,8 @@ void onInterrupt(int) {
 
 }  // namespace
 
-QJsonObject announceLine(const PlaybackCoordinator& coordinator,
-                         const RadioPlaybackEngine* engine, double seconds) {
+QJsonObject announceLine(const PlaybackCoordinator& coordinator, const RadioPlaybackEngine* engine,
+                         double seconds) {
     const PlaybackState& state = coordinator.state();
     const std::optional<RadioTrack>& track = coordinator.currentTrack();
     const bool attempting = state.phase == PlaybackPhase::connecting ||

@@ -15,8 +15,8 @@ namespace orvanta::cli {
 
 // What the playing commands print at every announced change: the line
 // described in their --help.
-QJsonObject announceLine(const PlaybackCoordinator& coordinator,
-                         const RadioPlaybackEngine* engine, double seconds);
+QJsonObject announceLine(const PlaybackCoordinator& coordinator, const RadioPlaybackEngine* engine,
+                         double seconds);
 
 // Runs the event loop until `seconds` have passed (none: no limit), Ctrl+C or
 // SIGTERM; then calls `stop` and ends with status 0. Something else may end

@@ -41,8 +41,8 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
       photos_(std::move(services.photos)),
       pictures_(std::make_unique<PictureStore>(std::move(services.loadImage))) {
     if (preferences_.contains(volumeKey))
-        volume_ = boundedVolume(preferences_.number(volumeKey).value_or(defaultVolume),
-                                defaultVolume);
+        volume_ =
+            boundedVolume(preferences_.number(volumeKey).value_or(defaultVolume), defaultVolume);
 
     coordinator_ = std::make_unique<PlaybackCoordinator>(*engine_, *catalog_, clock_, preferences_,
                                                          *photos_, PlaybackCoordinator::Options{});
@@ -52,13 +52,12 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
 
     seedFirstLaunch();
 
-    for (auto signal : {&PlaybackCoordinator::changed, &PlaybackCoordinator::stateChanged,
-                        &PlaybackCoordinator::stationsChanged,
-                        &PlaybackCoordinator::personalStationsChanged,
-                        &PlaybackCoordinator::stationChanged,
-                        &PlaybackCoordinator::currentTrackChanged,
-                        &PlaybackCoordinator::artworkRevisionChanged,
-                        &PlaybackCoordinator::hasStartedListeningChanged})
+    for (auto signal :
+         {&PlaybackCoordinator::changed, &PlaybackCoordinator::stateChanged,
+          &PlaybackCoordinator::stationsChanged, &PlaybackCoordinator::personalStationsChanged,
+          &PlaybackCoordinator::stationChanged, &PlaybackCoordinator::currentTrackChanged,
+          &PlaybackCoordinator::artworkRevisionChanged,
+          &PlaybackCoordinator::hasStartedListeningChanged})
         connect(coordinator_.get(), signal, this, &RadioModel::coordinatorChanged);
     connect(pictures_.get(), &PictureStore::changed, this, [this] {
         updateSystemNowPlaying();
@@ -105,9 +104,9 @@ void RadioModel::seedFirstLaunch() {
     for (const SP::Programme& programme : SP::programmes()) {
         // A seed that does not pass (say, the listener has that stream
         // already) is skipped; the others are still added.
-        [[maybe_unused]] auto saved = coordinator_->savePersonalStation(
-            std::nullopt, programme.seedTitle, SP::seedAddress(programme.path), std::nullopt,
-            false);
+        [[maybe_unused]] auto saved =
+            coordinator_->savePersonalStation(std::nullopt, programme.seedTitle,
+                                              SP::seedAddress(programme.path), std::nullopt, false);
     }
     // The cloud library tells these first-start stations from the
     // listener's own when it meets another computer's list.
@@ -132,8 +131,8 @@ void RadioModel::bindMediaSession() {
     later(&MediaSession::nextRequested, [this] { coordinator_->step(1); });
     later(&MediaSession::previousRequested, [this] { coordinator_->step(-1); });
     connect(
-        session, &MediaSession::volumeRequested, this,
-        [this](double volume) { setVolume(volume); }, Qt::QueuedConnection);
+        session, &MediaSession::volumeRequested, this, [this](double volume) { setVolume(volume); },
+        Qt::QueuedConnection);
     connect(session, &MediaSession::raiseRequested, this, &RadioModel::raiseRequested,
             Qt::QueuedConnection);
     connect(session, &MediaSession::quitRequested, this, &RadioModel::quitRequested,
@@ -445,8 +444,7 @@ Task<Done> RadioModel::runRefresh() {
     for (const Station& station : coordinator_->visibleStations())
         collect(SP::stationArtworkURL(station));
     collect(currentArtworkAddress());
-    Task<Done> reloadingPictures =
-        pictures_->reloadAll(addresses, coordinator_->artworkRevision());
+    Task<Done> reloadingPictures = pictures_->reloadAll(addresses, coordinator_->artworkRevision());
     co_await reloadingPictures;
 
     isRefreshing_ = false;

@@ -41,8 +41,8 @@ class RadioModel final : public QObject {
     Q_PROPERTY(QString refreshMessage READ refreshMessageText NOTIFY refreshMessageChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
-    Q_PROPERTY(orvanta::Station displayStation READ shownDisplayStation NOTIFY
-                   displayStationChanged)
+    Q_PROPERTY(
+        orvanta::Station displayStation READ shownDisplayStation NOTIFY displayStationChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
     Q_PROPERTY(bool canStep READ canStep NOTIFY canStepChanged)

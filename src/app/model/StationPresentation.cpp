@@ -51,20 +51,20 @@ QString genreLine(const std::optional<Station>& station) {
 
 QString statusText(PlaybackPhase phase) {
     switch (phase) {
-    case PlaybackPhase::idle:
-        return ModelTexts::statusIdle;
-    case PlaybackPhase::connecting:
-    case PlaybackPhase::buffering:
-    case PlaybackPhase::reconnecting:
-        return ModelTexts::statusConnecting;
-    case PlaybackPhase::playing:
-        return ModelTexts::statusPlaying;
-    case PlaybackPhase::paused:
-        return ModelTexts::statusPaused;
-    case PlaybackPhase::interrupted:
-        return ModelTexts::statusInterrupted;
-    case PlaybackPhase::failed:
-        return ModelTexts::statusFailed;
+        case PlaybackPhase::idle:
+            return ModelTexts::statusIdle;
+        case PlaybackPhase::connecting:
+        case PlaybackPhase::buffering:
+        case PlaybackPhase::reconnecting:
+            return ModelTexts::statusConnecting;
+        case PlaybackPhase::playing:
+            return ModelTexts::statusPlaying;
+        case PlaybackPhase::paused:
+            return ModelTexts::statusPaused;
+        case PlaybackPhase::interrupted:
+            return ModelTexts::statusInterrupted;
+        case PlaybackPhase::failed:
+            return ModelTexts::statusFailed;
     }
     return ModelTexts::statusIdle;
 }

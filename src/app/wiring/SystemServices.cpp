@@ -35,8 +35,7 @@ RadioServices systemServices(Clock& clock) {
     // A missing bus is logged by the session itself; a name owned by another
     // instance is the front end's business before it builds a model.
     services.makeMediaSession = []() -> std::unique_ptr<MediaSession> {
-        return MprisSession::start(QDBusConnection::sessionBus(), Folders::cacheFolder())
-            .session;
+        return MprisSession::start(QDBusConnection::sessionBus(), Folders::cacheFolder()).session;
     };
     services.makeSleepWatch = []() -> std::unique_ptr<SleepWatch> {
         return std::make_unique<LogindSleepWatch>(QDBusConnection::systemBus());

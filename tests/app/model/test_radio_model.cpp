@@ -45,7 +45,8 @@ private slots:
         ModelHarness h;
         h.make();
         const QList<PersonalStation>& added = h.c().personalStations();
-        QCOMPARE(titlesOf(added), (QStringList{u"Worship"_s, u"Українські хіти"_s, u"Lounge Music"_s}));
+        QCOMPARE(titlesOf(added),
+                 (QStringList{u"Worship"_s, u"Українські хіти"_s, u"Lounge Music"_s}));
         QCOMPARE(added[0].url.text(), onCatalog(u"/worship"_s));
         QCOMPARE(added[1].url.text(), onCatalog(u"/ukraine"_s));
         QCOMPARE(added[2].url.text(), onCatalog(u"/lounge"_s));

@@ -43,8 +43,8 @@ private slots:
         // The house path is taken after the ".mp3" form is mapped to the plain one.
         QTest::newRow("lounge.mp3") << catalog(u"/lounge.mp3"_s) << QString() << u"x"_s
                                     << u"Музика для відпочинку"_s << true;
-        QTest::newRow("other catalog path") << catalog(u"/spotify.mp3"_s) << u"Spotify"_s
-                                            << u"x"_s << u"Spotify"_s << false;
+        QTest::newRow("other catalog path")
+            << catalog(u"/spotify.mp3"_s) << u"Spotify"_s << u"x"_s << u"Spotify"_s << false;
         QTest::newRow("own station") << u"https://radio.example/live"_s << QString()
                                      << u"personal:1"_s << u"Власна станція"_s << false;
         QTest::newRow("nothing to say") << u"https://radio.example/live"_s << QString() << u"x"_s
@@ -63,7 +63,9 @@ private slots:
         QCOMPARE(SP::isFeatured(station), featured);
     }
 
-    void genreLineWithoutAStation() { QCOMPARE(SP::genreLine(std::nullopt), u"Personal Internet Radio"_s); }
+    void genreLineWithoutAStation() {
+        QCOMPARE(SP::genreLine(std::nullopt), u"Personal Internet Radio"_s);
+    }
 
     void statusTexts() {
         const QList<std::pair<PlaybackPhase, QString>> table{
@@ -97,11 +99,16 @@ private slots:
         QTest::addColumn<QList<int>>("offsets");
         QTest::addColumn<int>("destination");
         QTest::addColumn<QStringList>("result");  // empty: refused
-        QTest::newRow("first to the end") << QList<int>{0} << 4 << QStringList{u"b"_s, u"c"_s, u"d"_s, u"a"_s};
-        QTest::newRow("last to the front") << QList<int>{3} << 0 << QStringList{u"d"_s, u"a"_s, u"b"_s, u"c"_s};
-        QTest::newRow("onto its own place") << QList<int>{1} << 1 << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
-        QTest::newRow("just after itself") << QList<int>{1} << 2 << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
-        QTest::newRow("two keep their order") << QList<int>{3, 0} << 2 << QStringList{u"b"_s, u"a"_s, u"d"_s, u"c"_s};
+        QTest::newRow("first to the end")
+            << QList<int>{0} << 4 << QStringList{u"b"_s, u"c"_s, u"d"_s, u"a"_s};
+        QTest::newRow("last to the front")
+            << QList<int>{3} << 0 << QStringList{u"d"_s, u"a"_s, u"b"_s, u"c"_s};
+        QTest::newRow("onto its own place")
+            << QList<int>{1} << 1 << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+        QTest::newRow("just after itself")
+            << QList<int>{1} << 2 << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+        QTest::newRow("two keep their order")
+            << QList<int>{3, 0} << 2 << QStringList{u"b"_s, u"a"_s, u"d"_s, u"c"_s};
         QTest::newRow("offset out of range") << QList<int>{4} << 0 << QStringList{};
         QTest::newRow("negative offset") << QList<int>{-1} << 0 << QStringList{};
         QTest::newRow("destination out of range") << QList<int>{0} << 5 << QStringList{};
