@@ -92,13 +92,14 @@ private slots:
         QCOMPARE(playerctl({"metadata", "title"}).output, "Worship");
 
         QVERIFY(icecast_.setTitle("Гурт - Пісня дня"));
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         return playerctl({"metadata", "--format", "{{artist}}|{{title}}"})
-                                    .output == "Гурт|Пісня дня";
-                     },
-                     20000),
-                 qPrintable(playerctl({"metadata"}).output));
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] {
+                    return playerctl({"metadata", "--format", "{{artist}}|{{title}}"}).output ==
+                           "Гурт|Пісня дня";
+                },
+                20000),
+            qPrintable(playerctl({"metadata"}).output));
         const QString artUrl = playerctl({"metadata", "mpris:artUrl"}).output;
         QVERIFY2(QFile::exists(QUrl(artUrl).toLocalFile()), qPrintable(artUrl));
 
