@@ -1,5 +1,6 @@
 #include "app/model/RadioModel.h"
 
+#include "app/model/DesktopBinding.h"
 #include "app/model/ModelTexts.h"
 #include "app/model/StationPresentation.h"
 #include "platform/Logging.h"
@@ -67,10 +68,10 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
     if (enablesSystemIntegration_) {
         if (services.makeLibrary)
             coordinator_->enableLibrarySync(services.makeLibrary);
-        if (services.makeMediaSession)
-            mediaSession_ = services.makeMediaSession();
-        if (mediaSession_)
-            bindMediaSession();
+        if (services.makeMediaSession) {
+            if (std::unique_ptr<MediaSession> session = services.makeMediaSession())
+                desktop_ = std::make_unique<DesktopBinding>(*this, std::move(session));
+        }
     }
 
     if (services.makeNetworkWatch)
@@ -97,6 +98,10 @@ RadioModel::~RadioModel() {
     lifetime_.end();
 }
 
+MediaSession* RadioModel::mediaSession() const {
+    return desktop_ ? desktop_->session() : nullptr;
+}
+
 void RadioModel::seedFirstLaunch() {
     if (preferences_.boolean(seededKey).value_or(false))
         return;
@@ -115,29 +120,6 @@ void RadioModel::seedFirstLaunch() {
                              PersonalStation::encodeList(coordinator_->personalStations()));
     }
     preferences_.setBoolean(seededKey, true);
-}
-
-void RadioModel::bindMediaSession() {
-    MediaSession* session = mediaSession_.get();
-    // The desktop gets its answer at once; the action runs on a later turn of
-    // the event loop, so its call never waits for playback.
-    auto later = [this, session](auto signal, auto action) {
-        connect(session, signal, this, action, Qt::QueuedConnection);
-    };
-    later(&MediaSession::playRequested, [this] { coordinator_->play(); });
-    later(&MediaSession::pauseRequested, [this] { coordinator_->pause(PauseReason::user); });
-    later(&MediaSession::stopRequested, [this] { coordinator_->pause(PauseReason::user); });
-    later(&MediaSession::playPauseRequested, [this] { togglePlayback(); });
-    later(&MediaSession::nextRequested, [this] { coordinator_->step(1); });
-    later(&MediaSession::previousRequested, [this] { coordinator_->step(-1); });
-    connect(
-        session, &MediaSession::volumeRequested, this, [this](double volume) { setVolume(volume); },
-        Qt::QueuedConnection);
-    connect(session, &MediaSession::raiseRequested, this, &RadioModel::raiseRequested,
-            Qt::QueuedConnection);
-    connect(session, &MediaSession::quitRequested, this, &RadioModel::quitRequested,
-            Qt::QueuedConnection);
-    session->setVolume(volume_);
 }
 
 Task<Done> RadioModel::startUp() {
@@ -291,8 +273,6 @@ void RadioModel::setVolume(double volume) {
     const double bounded = boundedVolume(volume, 0.0);
     engine_->setVolume(static_cast<float>(bounded));
     preferences_.setNumber(volumeKey, bounded);
-    if (mediaSession_)
-        mediaSession_->setVolume(bounded);
     if (bounded == volume_)
         return;
     volume_ = bounded;
@@ -466,32 +446,8 @@ void RadioModel::prefetchPictures() {
 }
 
 void RadioModel::updateSystemNowPlaying() {
-    if (!mediaSession_)
-        return;
-    const std::optional<Station>& station = coordinator_->station();
-    if (!station) {
-        mediaSession_->setStatus(MediaSession::Status::stopped);
-        mediaSession_->publish({});
-        return;
-    }
-    if (!coordinator_->hasStartedListening())
-        return;
-    mediaSession_->setCanStep(canStep());
-
-    MediaSession::Record record;
-    record.title = title();
-    const std::optional<RadioTrack>& track = coordinator_->currentTrack();
-    const std::optional<QString> artist = track ? track->displayArtist() : std::nullopt;
-    const std::optional<QString> album = track ? track->displayAlbum() : std::nullopt;
-    record.artist = artist.value_or(station->title);
-    record.album = album.value_or(station->title);
-    // The picture's identity is the store's object: the session re-encodes
-    // it only when that changes.
-    const QImage picture = artworkImage();
-    record.artwork = MediaSession::Artwork{QString::number(picture.cacheKey()), picture};
-    mediaSession_->publish(record);
-    mediaSession_->setStatus(isPlaying() ? MediaSession::Status::playing
-                                         : MediaSession::Status::paused);
+    if (desktop_)
+        desktop_->update();
 }
 
 }  // namespace orvanta

@@ -23,6 +23,8 @@
 
 namespace orvanta {
 
+class DesktopBinding;
+
 // The one object the program builds at start and hands to every window and
 // front end: it owns the engine, the catalog client, the playback
 // coordinator and the picture store, adds the first-start stations, keeps the
@@ -67,7 +69,7 @@ public:
     PlaybackEngine& engine() const { return *engine_; }
     bool enablesSystemIntegration() const { return enablesSystemIntegration_; }
     // The desktop's media session, when one could be opened.
-    MediaSession* mediaSession() const { return mediaSession_.get(); }
+    MediaSession* mediaSession() const;
 
     double volume() const { return volume_; }
     void setVolume(double volume);
@@ -153,7 +155,6 @@ private:
     void announceDerived();
     void coordinatorChanged();
     void seedFirstLaunch();
-    void bindMediaSession();
     void updateSystemNowPlaying();
     Task<Done> startUp();
     Task<Done> runRefresh();
@@ -174,7 +175,7 @@ private:
     std::unique_ptr<PhotoStore> photos_;
     std::unique_ptr<PictureStore> pictures_;
     std::unique_ptr<PlaybackCoordinator> coordinator_;
-    std::unique_ptr<MediaSession> mediaSession_;
+    std::unique_ptr<DesktopBinding> desktop_;
     std::unique_ptr<SleepWatch> sleepWatch_;
 
     double volume_ = defaultVolume;
