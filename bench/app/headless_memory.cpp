@@ -131,17 +131,17 @@ int main(int argc, char** argv) {
     std::vector<long> mpv;
     for (int run = 0; run < runs; ++run) {
         own.push_back(headlessRun(cli, environment, seconds));
-        mpv.push_back(
-            mpvRun(nginx.httpsUrl("/worship.mp3").toString(), certificates.caFile, environment,
-                   seconds));
+        mpv.push_back(mpvRun(nginx.httpsUrl("/worship.mp3").toString(), certificates.caFile,
+                             environment, seconds));
         std::printf("run %d: headless %ld KiB, mpv %ld KiB\n", run + 1, own.back(), mpv.back());
         std::fflush(stdout);
     }
     const long ownMedian = median(own);
     const long mpvMedian = median(mpv);
-    std::printf("resident memory after %d s (median of %d): headless %.1f MiB, mpv %.1f MiB, "
-                "ratio %.2f\n",
-                seconds, runs, ownMedian / 1024.0, mpvMedian / 1024.0,
-                double(ownMedian) / double(mpvMedian));
+    std::printf(
+        "resident memory after %d s (median of %d): headless %.1f MiB, mpv %.1f MiB, "
+        "ratio %.2f\n",
+        seconds, runs, ownMedian / 1024.0, mpvMedian / 1024.0,
+        double(ownMedian) / double(mpvMedian));
     return 0;
 }

@@ -254,6 +254,16 @@ inline PersonalStation personal(const QString& uuidTail, const QString& title, c
     return PersonalStation(id, title, address(url), std::move(photo));
 }
 
+// Personal stations the tests share.
+inline const PersonalStation alpha =
+    personal(QStringLiteral("000000000001"), QStringLiteral("Альфа"),
+             QStringLiteral("https://a.example/live"));
+inline const PersonalStation beta = personal(QStringLiteral("000000000002"), QStringLiteral("Бета"),
+                                             QStringLiteral("https://b.example/live"));
+inline const PersonalStation gammaStation =
+    personal(QStringLiteral("000000000003"), QStringLiteral("Гамма"),
+             QStringLiteral("https://c.example/live"));
+
 // A small real JPEG, as the photo store accepts it.
 inline QByteArray jpegPhoto(QColor colour = Qt::darkCyan) {
     QImage image(32, 32, QImage::Format_RGB32);

@@ -8,7 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const PersonalStation alpha = personal(u"000000000001"_s, u"Альфа"_s, u"https://a.example/live"_s);
 const QString lost = u"Втрачено з’єднання зі станцією"_s;
 
 EngineEvent transientFailure(std::optional<double> retryAfter = {}) {

@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const PersonalStation alpha = personal(u"000000000001"_s, u"Альфа"_s, u"https://a.example/live"_s);
-const PersonalStation beta = personal(u"000000000002"_s, u"Бета"_s, u"https://b.example/live"_s);
-const PersonalStation gammaStation =
-    personal(u"000000000003"_s, u"Гамма"_s, u"https://c.example/live"_s);
-
 QString key(const PersonalStation& station) {
     return station.id.toString(QUuid::WithoutBraces).toUpper();
 }
