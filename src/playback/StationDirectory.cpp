@@ -14,10 +14,7 @@ namespace {
 
 // The catalog server's own programmes, which views show apart.
 bool isFeatured(const Station& station) {
-    if (!station.stream)
-        return false;
-    const std::optional<QString> path = catalogPath(canonicalStreamURL(station.stream->url));
-    return path == u"/worship" || path == u"/ukraine" || path == u"/lounge";
+    return station.stream && isHouseProgramme(station.stream->url);
 }
 
 const PersonalStation* findPersonal(const QList<PersonalStation>& stations, QUuid id) {

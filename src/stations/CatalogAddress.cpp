@@ -2,6 +2,7 @@
 
 #include "platform/Deployment.h"
 
+#include <algorithm>
 #include <array>
 
 namespace orvanta {
@@ -75,6 +76,15 @@ std::optional<QString> catalogStreamKey(const WebUrl& url) {
 bool isCatalogLiveStream(const WebUrl& url) {
     const std::optional<QString> key = catalogStreamKey(url);
     return key && (isProgrammePath(*key) || *key == spotifyKey);
+}
+
+std::optional<QString> housePath(const WebUrl& url) {
+    return catalogPath(canonicalStreamURL(url));
+}
+
+bool isHouseProgramme(const WebUrl& url) {
+    const std::optional<QString> path = housePath(url);
+    return path && std::ranges::find(programmePaths, QStringView(*path)) != programmePaths.end();
 }
 
 }  // namespace orvanta

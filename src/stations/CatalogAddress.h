@@ -37,4 +37,12 @@ std::optional<QString> catalogStreamKey(const WebUrl& url);
 // program's own live player rather than the platform's.
 bool isCatalogLiveStream(const WebUrl& url);
 
+// The programme path of a stream address after its ".mp3" form is mapped to
+// the plain one (e.g. "/lounge" for ".../lounge.mp3"); none off the catalog
+// server.
+std::optional<QString> housePath(const WebUrl& url);
+// Whether `url` plays one of the catalog server's three own programmes
+// ("/worship", "/ukraine", "/lounge"), which the windows list first.
+bool isHouseProgramme(const WebUrl& url);
+
 }  // namespace orvanta

@@ -28,6 +28,11 @@ inline const QString worshipSeed = QStringLiteral("Worship");
 inline const QString ukraineSeed = QStringLiteral("Українські хіти");
 inline const QString loungeSeed = QStringLiteral("Lounge Music");
 
+// The stream quality line.
+inline const QString onlineRadio = QStringLiteral("Онлайн-радіо");
+inline const QString bitrateSeparator = QStringLiteral(" кбіт/с · ");
+inline const QString audioFormat = QStringLiteral("Аудіо");
+
 // The result of a refresh that went through.
 inline const QString refreshDone = QStringLiteral("Станції та обкладинки оновлено");
 

@@ -4,6 +4,7 @@
 #include "app/model/ModelTexts.h"
 #include "app/model/StationPresentation.h"
 #include "platform/Logging.h"
+#include "stations/CatalogAddress.h"
 
 #include <QMetaObject>
 
@@ -230,6 +231,56 @@ QImage RadioModel::artworkImage() const {
     return stationImage();
 }
 
+bool RadioModel::canPlay() const {
+    return !coordinator_->playableStations().isEmpty();
+}
+
+QString RadioModel::qualityText() const {
+    return SP::qualityLine(displayStation());
+}
+
+QUrl RadioModel::artworkAddress() const {
+    const std::optional<QUrl> current = currentArtworkAddress();
+    if (current && pictures_->picture(current))
+        return *current;
+    return stationImageAddress();
+}
+
+QUrl RadioModel::stationImageAddress() const {
+    const std::optional<Station> station = displayStation();
+    if (!station)
+        return {};
+    const std::optional<QUrl> address = SP::stationArtworkURL(*station);
+    return address && pictures_->picture(address) ? *address : QUrl();
+}
+
+QUrl RadioModel::stationPictureAddress(const Station& station) const {
+    return SP::stationArtworkURL(station).value_or(QUrl());
+}
+
+QString RadioModel::genreLineOf(const Station& station) const {
+    return SP::genreLine(station);
+}
+
+QString RadioModel::personalIdOf(const Station& station) const {
+    const std::optional<PersonalStation> personal = personalStationFor(station);
+    return personal ? personalKey(personal->id) : QString();
+}
+
+QString RadioModel::copyableStreamAddress(const Station& station) const {
+    return station.stream ? canonicalStreamURL(station.stream->url).text() : QString();
+}
+
+bool RadioModel::moveDropped(const QString& draggedId, const QString& targetId, bool insertAfter) {
+    const QStringList order = personalOrder();
+    const qsizetype dragged = order.indexOf(draggedId);
+    const qsizetype target = order.indexOf(targetId);
+    if (dragged < 0 || target < 0)
+        return false;
+    movePersonalStations({int(dragged)}, int(target) + (insertAfter ? 1 : 0), order);
+    return true;
+}
+
 RadioModel::Derived RadioModel::derive() const {
     Derived derived;
     derived.statusText = statusText();
@@ -238,6 +289,8 @@ RadioModel::Derived RadioModel::derive() const {
     derived.title = title();
     derived.subtitle = subtitle();
     derived.canStep = canStep();
+    derived.canPlay = canPlay();
+    derived.qualityText = qualityText();
     derived.personalOrder = personalOrder();
     derived.stationImageKey = stationImage().cacheKey();
     derived.artworkImageKey = artworkImage().cacheKey();
@@ -261,6 +314,10 @@ void RadioModel::announceDerived() {
         emit canStepChanged();
     if (before.personalOrder != now.personalOrder)
         emit personalOrderChanged();
+    if (before.canPlay != now.canPlay)
+        emit canPlayChanged();
+    if (before.qualityText != now.qualityText)
+        emit qualityTextChanged();
     if (before.stationImageKey != now.stationImageKey)
         emit stationImageChanged();
     if (before.artworkImageKey != now.artworkImageKey)

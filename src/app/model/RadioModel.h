@@ -49,6 +49,11 @@ class RadioModel final : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
     Q_PROPERTY(bool canStep READ canStep NOTIFY canStepChanged)
     Q_PROPERTY(QStringList personalOrder READ personalOrder NOTIFY personalOrderChanged)
+    Q_PROPERTY(bool canPlay READ canPlay NOTIFY canPlayChanged)
+    Q_PROPERTY(QString qualityText READ qualityText NOTIFY qualityTextChanged)
+    // The address behind artworkImage and stationImage; empty: the fallback.
+    Q_PROPERTY(QUrl artworkAddress READ artworkAddress NOTIFY artworkImageChanged)
+    Q_PROPERTY(QUrl stationImageAddress READ stationImageAddress NOTIFY stationImageChanged)
 
 public:
     // Preference keys this model owns.
@@ -94,6 +99,26 @@ public:
     QStringList personalOrder() const;
     QImage stationImage() const;
     QImage artworkImage() const;
+    // Something can be played: at least one playable station.
+    bool canPlay() const;
+    // The stream quality line: "128 кбіт/с · MP3", else "Онлайн-радіо".
+    QString qualityText() const;
+    QUrl artworkAddress() const;
+    QUrl stationImageAddress() const;
+
+    // What a station row shows and offers.
+    Q_INVOKABLE QUrl stationPictureAddress(const orvanta::Station& station) const;
+    Q_INVOKABLE QString genreLineOf(const orvanta::Station& station) const;
+    // The id of the station's personal record; empty for catalog stations.
+    Q_INVOKABLE QString personalIdOf(const orvanta::Station& station) const;
+    // The address the copy item puts on the clipboard: the canonical stream
+    // address; empty without a stream.
+    Q_INVOKABLE QString copyableStreamAddress(const orvanta::Station& station) const;
+    // A row dropped on another one: the dragged personal station goes before
+    // (or, with insertAfter, after) the target. False when either is not in
+    // the personal order.
+    Q_INVOKABLE bool moveDropped(const QString& draggedId, const QString& targetId,
+                                 bool insertAfter);
 
     // Actions.
     Q_INVOKABLE void volumeUp();
@@ -132,6 +157,8 @@ signals:
     void subtitleChanged();
     void canStepChanged();
     void personalOrderChanged();
+    void canPlayChanged();
+    void qualityTextChanged();
     void stationImageChanged();
     void artworkImageChanged();
     // The desktop asked to show the main window, or to quit.
@@ -147,6 +174,8 @@ private:
         QString title;
         QString subtitle;
         bool canStep = false;
+        bool canPlay = false;
+        QString qualityText;
         QStringList personalOrder;
         qint64 stationImageKey = 0;
         qint64 artworkImageKey = 0;

@@ -21,7 +21,7 @@ const QList<Programme>& programmes() {
 std::optional<QString> housePath(const Station& station) {
     if (!station.stream)
         return std::nullopt;
-    return catalogPath(canonicalStreamURL(station.stream->url));
+    return orvanta::housePath(station.stream->url);
 }
 
 namespace {
@@ -47,6 +47,14 @@ QString genreLine(const std::optional<Station>& station) {
     if (const Programme* programme = programmeOf(*station))
         return programme->genre;
     return station->displaySubtitle().value_or(ModelTexts::internetRadio);
+}
+
+QString qualityLine(const std::optional<Station>& station) {
+    if (!station || !station->stream || !station->stream->bitrateKbps)
+        return ModelTexts::onlineRadio;
+    const QString format = station->stream->mimeType == u"audio/mpeg" ? QStringLiteral("MP3")
+                                                                      : ModelTexts::audioFormat;
+    return QString::number(*station->stream->bitrateKbps) + ModelTexts::bitrateSeparator + format;
 }
 
 QString statusText(PlaybackPhase phase) {

@@ -31,6 +31,10 @@ bool isFeatured(const Station& station);
 // The line under a station's name; none: no station at all.
 QString genreLine(const std::optional<Station>& station);
 
+// The stream quality line: the bit rate and "MP3" or "Аудіо", else
+// "Онлайн-радіо".
+QString qualityLine(const std::optional<Station>& station);
+
 // The status line for a phase.
 QString statusText(PlaybackPhase phase);
 

@@ -338,6 +338,16 @@ private slots:
         // Out of range.
         m.movePersonalStations({5}, 0, m.personalOrder());
         QCOMPARE(orderChanged.count(), 1);
+
+        // Drops: alpha on the lower half of beta goes right after beta; on
+        // the upper half of gamma right before it; unknown ids do nothing.
+        QVERIFY(m.moveDropped(key(alpha), key(gammaStation), false));
+        QCOMPARE(m.personalOrder(), (QStringList{key(beta), key(alpha), key(gammaStation)}));
+        QVERIFY(m.moveDropped(key(beta), key(alpha), true));
+        QCOMPARE(m.personalOrder(), (QStringList{key(alpha), key(beta), key(gammaStation)}));
+        QVERIFY(!m.moveDropped(u"nobody"_s, key(alpha), true));
+        QVERIFY(m.moveDropped(key(beta), key(beta), true));
+        QCOMPARE(m.personalOrder(), (QStringList{key(alpha), key(beta), key(gammaStation)}));
     }
 
     void editorAndDeletion() {

@@ -95,6 +95,18 @@ private slots:
         QCOMPARE(SP::stationArtworkURL(own), QUrl(u"https://images.example/own.png"_s));
     }
 
+    void qualityLines() {
+        Station station = stationAt(u"https://radio.example/live"_s);
+        station.stream->bitrateKbps = 128;
+        station.stream->mimeType = u"audio/aac"_s;
+        QCOMPARE(SP::qualityLine(station), u"128 кбіт/с · Аудіо"_s);
+        station.stream->mimeType = u"audio/mpeg"_s;
+        QCOMPARE(SP::qualityLine(station), u"128 кбіт/с · MP3"_s);
+        station.stream->bitrateKbps.reset();
+        QCOMPARE(SP::qualityLine(station), u"Онлайн-радіо"_s);
+        QCOMPARE(SP::qualityLine(std::nullopt), u"Онлайн-радіо"_s);
+    }
+
     void listMoves_data() {
         QTest::addColumn<QList<int>>("offsets");
         QTest::addColumn<int>("destination");
