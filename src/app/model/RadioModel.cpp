@@ -290,6 +290,8 @@ RadioModel::Derived RadioModel::derive() const {
     derived.subtitle = subtitle();
     derived.canStep = canStep();
     derived.canPlay = canPlay();
+    derived.wantsPlayback = wantsPlayback();
+    derived.isFailed = isFailed();
     derived.qualityText = qualityText();
     derived.personalOrder = personalOrder();
     derived.stationImageKey = stationImage().cacheKey();
@@ -316,6 +318,10 @@ void RadioModel::announceDerived() {
         emit personalOrderChanged();
     if (before.canPlay != now.canPlay)
         emit canPlayChanged();
+    if (before.wantsPlayback != now.wantsPlayback)
+        emit wantsPlaybackChanged();
+    if (before.isFailed != now.isFailed)
+        emit isFailedChanged();
     if (before.qualityText != now.qualityText)
         emit qualityTextChanged();
     if (before.stationImageKey != now.stationImageKey)

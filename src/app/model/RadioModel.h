@@ -50,6 +50,8 @@ class RadioModel final : public QObject {
     Q_PROPERTY(bool canStep READ canStep NOTIFY canStepChanged)
     Q_PROPERTY(QStringList personalOrder READ personalOrder NOTIFY personalOrderChanged)
     Q_PROPERTY(bool canPlay READ canPlay NOTIFY canPlayChanged)
+    Q_PROPERTY(bool wantsPlayback READ wantsPlayback NOTIFY wantsPlaybackChanged)
+    Q_PROPERTY(bool isFailed READ isFailed NOTIFY isFailedChanged)
     Q_PROPERTY(QString qualityText READ qualityText NOTIFY qualityTextChanged)
     // The address behind artworkImage and stationImage; empty: the fallback.
     Q_PROPERTY(QUrl artworkAddress READ artworkAddress NOTIFY artworkImageChanged)
@@ -101,6 +103,9 @@ public:
     QImage artworkImage() const;
     // Something can be played: at least one playable station.
     bool canPlay() const;
+    // Playing or on the way to it: the play button shows pause.
+    bool wantsPlayback() const { return coordinator_->state().wantsPlayback; }
+    bool isFailed() const { return coordinator_->state().phase == PlaybackPhase::failed; }
     // The stream quality line: "128 кбіт/с · MP3", else "Онлайн-радіо".
     QString qualityText() const;
     QUrl artworkAddress() const;
@@ -158,6 +163,8 @@ signals:
     void canStepChanged();
     void personalOrderChanged();
     void canPlayChanged();
+    void wantsPlaybackChanged();
+    void isFailedChanged();
     void qualityTextChanged();
     void stationImageChanged();
     void artworkImageChanged();
@@ -175,6 +182,8 @@ private:
         QString subtitle;
         bool canStep = false;
         bool canPlay = false;
+        bool wantsPlayback = false;
+        bool isFailed = false;
         QString qualityText;
         QStringList personalOrder;
         qint64 stationImageKey = 0;

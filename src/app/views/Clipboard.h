@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace orvanta {
+
+// The desktop clipboard for QML, which has none of its own.
+class Clipboard final : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void setText(const QString& text);
+    Q_INVOKABLE QString text() const;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// Previous, play and next, the volume and the stream quality.
+Rectangle {
+    id: bar
+    required property var model
+    color: Qt.rgba(0.07, 0.11, 0.18, 0.4)
+    implicitHeight: 95
+
+    component StepButton: ToolButton {
+        property string label
+        property int offset
+        enabled: bar.model.canStep
+        icon.color: RadioTheme.text
+        icon.width: 22
+        icon.height: 22
+        focusPolicy: Qt.NoFocus
+        opacity: enabled ? 1 : 0.4
+        Accessible.name: label
+        ToolTip.visible: hovered
+        ToolTip.text: label
+        ToolTip.delay: 600
+        onClicked: bar.model.playback.step(offset)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 32
+        anchors.rightMargin: 32
+        spacing: 12
+
+        StepButton {
+            objectName: "previousStation"
+            label: "Попередня станція"
+            offset: -1
+            icon.name: Symbols.previous
+        }
+        PlayButton {
+            model: bar.model
+            size: 62
+        }
+        StepButton {
+            objectName: "nextStation"
+            label: "Наступна станція"
+            offset: 1
+            icon.name: Symbols.next
+        }
+        Item { Layout.fillWidth: true }
+        VolumeControl {
+            model: bar.model
+            sliderWidth: 110
+        }
+        Item { implicitWidth: 12 }
+        RowLayout {
+            spacing: 10
+            Rectangle {
+                implicitWidth: 42
+                implicitHeight: 42
+                radius: 12
+                color: Qt.rgba(0.37, 0.79, 1.0, 0.09)
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    symbol: Symbols.antenna
+                    size: 23
+                    color: RadioTheme.accent
+                }
+            }
+            ColumnLayout {
+                spacing: 4
+                Text {
+                    text: "Якість потоку"
+                    color: RadioTheme.mutedText
+                    font.pixelSize: 11
+                }
+                Text {
+                    objectName: "quality"
+                    text: bar.model.qualityText
+                    color: RadioTheme.text
+                    font.pixelSize: 14
+                }
+            }
+        }
+    }
+}
