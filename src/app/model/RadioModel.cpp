@@ -41,7 +41,9 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
       engine_(std::move(services.engine)),
       catalog_(std::move(services.catalog)),
       photos_(std::move(services.photos)),
-      pictures_(std::make_unique<PictureStore>(std::move(services.loadImage))) {
+      pictures_(std::make_unique<PictureStore>(std::move(services.loadImage))),
+      preparePhoto_(std::move(services.preparePhoto)),
+      checkStream_(std::move(services.checkStream)) {
     if (preferences_.contains(volumeKey))
         volume_ =
             boundedVolume(preferences_.number(volumeKey).value_or(defaultVolume), defaultVolume);
@@ -97,6 +99,9 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
 
 RadioModel::~RadioModel() {
     lifetime_.end();
+    // Editors lean on the coordinator and the picture store; they go first,
+    // retired ones included.
+    qDeleteAll(findChildren<StationEditor*>(Qt::FindDirectChildrenOnly));
 }
 
 MediaSession* RadioModel::mediaSession() const {
@@ -371,13 +376,30 @@ void RadioModel::setShowsEditor(bool shows) {
     if (shows == showsEditor_)
         return;
     showsEditor_ = shows;
+    replaceEditor();
     emit showsEditorChanged();
+}
+
+// The panel's editor for what is shown now; the one before ends at once,
+// and what it still ran ends cancelled.
+void RadioModel::replaceEditor() {
+    StationEditor* previous = std::exchange(editor_, nullptr);
+    if (showsEditor_) {
+        StationEditor::Services services{*coordinator_, *pictures_, preparePhoto_, checkStream_,
+                                         [this] { setShowsEditor(false); }};
+        editor_ = new StationEditor(std::move(services), editingStation_, this);
+    }
+    emit editorChanged();
+    if (previous)
+        previous->retire();
 }
 
 void RadioModel::showAddStation() {
     if (editingStation_) {
         editingStation_.reset();
         emit editingStationChanged();
+        if (showsEditor_)
+            replaceEditor();
     }
     setShowsEditor(true);
 }
@@ -386,6 +408,8 @@ void RadioModel::edit(const PersonalStation& station) {
     if (editingStation_ != station) {
         editingStation_ = station;
         emit editingStationChanged();
+        if (showsEditor_)
+            replaceEditor();
     }
     setShowsEditor(true);
 }

@@ -2,6 +2,7 @@
 
 #include "app/model/PictureStore.h"
 #include "app/model/RadioServices.h"
+#include "app/model/StationEditor.h"
 #include "app/system/MediaSession.h"
 #include "platform/Lifetime.h"
 #include "platform/PreferenceStore.h"
@@ -38,6 +39,7 @@ class RadioModel final : public QObject {
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool showsEditor READ showsEditor WRITE setShowsEditor NOTIFY showsEditorChanged)
     Q_PROPERTY(QVariant editingStation READ editingStationValue NOTIFY editingStationChanged)
+    Q_PROPERTY(orvanta::StationEditor* editor READ editor NOTIFY editorChanged)
     Q_PROPERTY(QVariant pendingDeletion READ pendingDeletionValue NOTIFY pendingDeletionChanged)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
     Q_PROPERTY(QString refreshMessage READ refreshMessageText NOTIFY refreshMessageChanged)
@@ -83,6 +85,9 @@ public:
     bool showsEditor() const { return showsEditor_; }
     void setShowsEditor(bool shows);
     const std::optional<PersonalStation>& editingStation() const { return editingStation_; }
+    // The station panel's state while it shows, made afresh for each showing
+    // from editingStation; null while it is hidden.
+    StationEditor* editor() const { return editor_; }
     const std::optional<PersonalStation>& pendingDeletion() const { return pendingDeletion_; }
     bool isRefreshing() const { return isRefreshing_; }
     const std::optional<QString>& refreshMessage() const { return refreshMessage_; }
@@ -152,6 +157,7 @@ signals:
     void volumeChanged();
     void showsEditorChanged();
     void editingStationChanged();
+    void editorChanged();
     void pendingDeletionChanged();
     void isRefreshingChanged();
     void refreshMessageChanged();
@@ -192,6 +198,7 @@ private:
     Derived derive() const;
     void announceDerived();
     void coordinatorChanged();
+    void replaceEditor();
     void seedFirstLaunch();
     void updateSystemNowPlaying();
     Task<Done> startUp();
@@ -215,11 +222,14 @@ private:
     std::unique_ptr<PlaybackCoordinator> coordinator_;
     std::unique_ptr<DesktopBinding> desktop_;
     std::unique_ptr<SleepWatch> sleepWatch_;
+    RadioServices::PhotoPreparation preparePhoto_;
+    RadioServices::StreamCheck checkStream_;
 
     double volume_ = defaultVolume;
     double previousVolume_ = defaultVolume;
     bool showsEditor_ = false;
     std::optional<PersonalStation> editingStation_;
+    StationEditor* editor_ = nullptr;  // a child of this model
     std::optional<PersonalStation> pendingDeletion_;
     bool isRefreshing_ = false;
     std::optional<QString> refreshMessage_;

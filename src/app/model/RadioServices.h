@@ -2,11 +2,17 @@
 
 #include "app/model/PictureStore.h"
 #include "app/system/MediaSession.h"
+#include "platform/Cancellation.h"
 #include "platform/Clock.h"
+#include "platform/Outcome.h"
+#include "platform/Task.h"
 #include "playback/PhotoStore.h"
 #include "playback/PlaybackCoordinator.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/StationServing.h"
+#include "stations/WebUrl.h"
+
+#include <QByteArray>
 
 #include <functional>
 #include <memory>
@@ -17,6 +23,12 @@ namespace orvanta {
 // What the application model is built over. The program passes the system's
 // services (SystemServices.h); tests pass stand-ins. The model owns all of it.
 struct RadioServices {
+    // A picture file's bytes as the JPEG the photo store keeps.
+    using PhotoPreparation = std::function<Task<Outcome<QByteArray>>(QByteArray, CancelToken)>;
+    // Whether an address answers as a stream; a failure's message is what
+    // the listener reads.
+    using StreamCheck = std::function<Task<Outcome<Done>>(WebUrl, CancelToken)>;
+
     Clock* clock = &Clock::system();
     std::unique_ptr<PlaybackEngine> engine;
     std::unique_ptr<StationServing> catalog;
@@ -29,6 +41,11 @@ struct RadioServices {
     PlaybackCoordinator::NetworkWatchMaker makeNetworkWatch;
     // The cloud station library; empty: none.
     PlaybackCoordinator::LibraryMaker makeLibrary;
+    // What the station editor runs on a chosen photo and on an address
+    // before saving it. Without a preparation no photo can be chosen;
+    // without a check addresses are saved unchecked.
+    PhotoPreparation preparePhoto;
+    StreamCheck checkStream;
     // Made only when the model binds system services; either may give null
     // (no desktop bus), and the model then runs without it.
     std::function<std::unique_ptr<MediaSession>()> makeMediaSession;

@@ -7,12 +7,40 @@
 #include "app/wiring/PersonalArtworkPhotoStore.h"
 #include "artwork/ArtworkLoader.h"
 #include "engine/RadioPlaybackEngine.h"
+#include "engine/StreamProbe.h"
 #include "platform/Folders.h"
+#include "platform/HttpSession.h"
 #include "stations/StationAPI.h"
 
 #include <QDBusConnection>
 
 namespace orvanta {
+
+namespace {
+
+Task<Outcome<Done>> checkStreamWith(std::shared_ptr<const StreamProbe> probe, WebUrl address,
+                                    CancelToken token) {
+    Task<Outcome<StreamCheckResult>> resolving = probe->resolve(std::move(address), token);
+    const Outcome<StreamCheckResult> result = co_await resolving;
+    if (result.cancelled())
+        co_return Cancelled{};
+    if (result.failed()) {
+        // The same words the player uses when this stream fails to play.
+        Failure failure = result.failure();
+        failure.message = RadioPlaybackEngine::failureOfCheck(failure).message;
+        co_return failure;
+    }
+    co_return Done{};
+}
+
+}  // namespace
+
+RadioServices::StreamCheck streamCheck(Clock& clock) {
+    auto probe = std::make_shared<const StreamProbe>(HttpSession::shared(), clock);
+    return [probe](WebUrl address, CancelToken token) {
+        return checkStreamWith(probe, std::move(address), std::move(token));
+    };
+}
 
 RadioServices systemServices(Clock& clock) {
     RadioServices services;
@@ -30,7 +58,11 @@ RadioServices systemServices(Clock& clock) {
         return loader->loadImage(std::move(address), refresh, std::move(token));
     };
     services.imagePrefetch = imagePrefetch(*loader);
+    services.preparePhoto = [loader = loader.get()](QByteArray bytes, CancelToken token) {
+        return loader->preparePhoto(std::move(bytes), std::move(token));
+    };
     services.backing.push_back(loader);
+    services.checkStream = streamCheck(clock);
 
     // A missing bus is logged by the session itself; a name owned by another
     // instance is the front end's business before it builds a model.

@@ -11,4 +11,9 @@ namespace orvanta {
 // session on the session bus and logind's sleep notice on the system bus.
 RadioServices systemServices(Clock& clock = Clock::system());
 
+// The station editor's check of an address: the stream check the player
+// runs before it connects, over the shared HTTP session, its failures in the
+// words the player uses for them.
+RadioServices::StreamCheck streamCheck(Clock& clock = Clock::system());
+
 }  // namespace orvanta

@@ -46,6 +46,10 @@ struct ModelHarness {
     ManualClock clock;
     MemoryPreferenceStore preferences;
     FakeImages images;
+    // The station editor's photo preparation and stream check; none unless
+    // a test sets them.
+    RadioServices::PhotoPreparation preparePhoto;
+    RadioServices::StreamCheck checkStream;
     // Made with the model; owned by it.
     FakePlaybackEngine* engine = nullptr;
     FakeStationServing* api = nullptr;
@@ -73,6 +77,8 @@ struct ModelHarness {
         services.catalog = std::move(fakeApi);
         services.photos = std::make_unique<PersonalArtworkPhotoStore>();
         services.loadImage = images.source();
+        services.preparePhoto = preparePhoto;
+        services.checkStream = checkStream;
         services.makeNetworkWatch = [this] {
             auto watch = std::make_unique<FakeNetworkWatch>(true);
             network = watch.get();

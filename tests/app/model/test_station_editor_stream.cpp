@@ -1,0 +1,84 @@
+#include "Await.h"
+#include "LiveStreamServers.h"
+#include "ModelHarness.h"
+#include "app/model/RadioModel.h"
+#include "app/model/StationEditor.h"
+#include "app/wiring/SystemServices.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace orvanta;
+using namespace orvanta::test;
+using namespace Qt::StringLiterals;
+
+// The editor's save with the program's own stream check, against icecast
+// behind nginx over TLS.
+class StationEditorStreamTest : public QObject {
+    Q_OBJECT
+
+private:
+    LiveStreamServers servers_;
+    NginxServer untrusted_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(servers_.start(u"/live.mp3"_s, {{u"/relay/"_s, {}}},
+                               uR"(
+            location = /page { default_type text/html; return 200 "<html></html>"; }
+        )"_s));
+        NginxServer::Options options;
+        options.untrustedCertificate = true;
+        QVERIFY(untrusted_.start(options));
+    }
+
+    // Qt's HTTP reply warns now and then that an error answer was reported
+    // twice when the check drops it as soon as its head is in; that says
+    // nothing about the editor. Every other warning fails the test.
+    void init() {
+        QTest::failOnWarning(
+            QRegularExpression(u"^(?!QNetworkReplyImplPrivate::error: Internal problem)"_s));
+    }
+
+    void savingChecksTheRealStream_data() {
+        QTest::addColumn<QUrl>("address");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a live stream")
+            << servers_.nginx.httpsUrl(u"/relay/live.mp3"_s) << QString();
+        QTest::newRow("a missing mount")
+            << servers_.nginx.httpsUrl(u"/relay/gone.mp3"_s) << u"Потік тимчасово недоступний"_s;
+        QTest::newRow("a web page")
+            << servers_.nginx.httpsUrl(u"/page"_s) << u"Потік тимчасово недоступний"_s;
+        QTest::newRow("an untrusted certificate") << untrusted_.httpsUrl(u"/relay/live.mp3"_s)
+                                                  << u"Не вдалося перевірити захищене з’єднання"_s;
+    }
+    void savingChecksTheRealStream() {
+        QFETCH(QUrl, address);
+        QFETCH(QString, error);
+        ModelHarness h;
+        h.markSeeded();
+        h.checkStream = streamCheck(Clock::system());
+        RadioModel& m = h.make();
+        m.showAddStation();
+        StationEditor& editor = *m.editor();
+        editor.setName(u"Тон"_s);
+        editor.setAddress(address.toString());
+        editor.save();
+        QVERIFY(editor.isSaving());
+        QVERIFY(waitFor(*editor.saveTask()));
+
+        QCOMPARE(m.showsEditor(), !error.isEmpty());
+        const QList<PersonalStation>& stations = h.c().personalStations();
+        if (error.isEmpty()) {
+            QCOMPARE(stations.size(), 1);
+            QCOMPARE(stations[0].url.text(), address.toString());
+        } else {
+            QCOMPARE(editor.error(), error);
+            QVERIFY(!editor.isSaving());
+            QVERIFY(stations.isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(StationEditorStreamTest)
+#include "test_station_editor_stream.moc"
