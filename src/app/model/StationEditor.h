@@ -38,6 +38,7 @@ class StationEditor final : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY hasPreviewChanged)
     Q_PROPERTY(int previewVersion READ previewVersion NOTIFY previewVersionChanged)
+    Q_PROPERTY(QImage preview READ preview NOTIFY previewVersionChanged)
     Q_PROPERTY(QString photoStateText READ photoStateText NOTIFY photoStateTextChanged)
     Q_PROPERTY(bool showsRemove READ showsRemove NOTIFY showsRemoveChanged)
 
