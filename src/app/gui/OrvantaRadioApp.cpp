@@ -11,7 +11,11 @@ namespace orvanta {
 
 OrvantaRadioApp::OrvantaRadioApp(PreferenceStore& preferences, RadioServices services,
                                  QObject* parent)
-    : QObject(parent), model_(preferences, std::move(services)) {
+    : QObject(parent),
+      model_(preferences, std::move(services)),
+      spectrum_(model_.engine().spectrum(), model_.clock()) {
+    // The main window shows the spectrum, so the engine computes it.
+    model_.engine().setSpectrumActive(true);
     connect(&model_, &RadioModel::raiseRequested, this, &OrvantaRadioApp::showMainWindow);
     connect(&model_, &RadioModel::quitRequested, this, &OrvantaRadioApp::quit);
     // Coming back to the program is a good moment to catch up with the
@@ -38,6 +42,7 @@ bool OrvantaRadioApp::start(bool reduceMotion) {
         {QStringLiteral("model"), QVariant::fromValue(&model_)},
         {QStringLiteral("shell"), QVariant::fromValue(this)},
         {QStringLiteral("clipboard"), QVariant::fromValue(&clipboard_)},
+        {QStringLiteral("spectrum"), QVariant::fromValue(&spectrum_)},
         {QStringLiteral("reduceMotion"), reduceMotion},
     });
     engine_.load(ViewsSetup::mainWindow());

@@ -2,6 +2,7 @@
 
 #include "app/model/RadioModel.h"
 #include "app/views/Clipboard.h"
+#include "app/views/items/SpectrumSource.h"
 #include "platform/PreferenceStore.h"
 
 #include <QObject>
@@ -41,6 +42,7 @@ public:
 private:
     RadioModel model_;
     Clipboard clipboard_;
+    SpectrumSource spectrum_;
     QQmlApplicationEngine engine_;
     QPointer<QQuickWindow> mainWindow_;
 };

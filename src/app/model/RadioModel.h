@@ -76,6 +76,7 @@ public:
     PlaybackCoordinator* playback() const { return coordinator_.get(); }
     PictureStore* pictures() const { return pictures_.get(); }
     PlaybackEngine& engine() const { return *engine_; }
+    Clock& clock() const { return clock_; }
     bool enablesSystemIntegration() const { return enablesSystemIntegration_; }
     // The desktop's media session, when one could be opened.
     MediaSession* mediaSession() const;

@@ -12,6 +12,8 @@ ApplicationWindow {
     required property var shell
     required property var clipboard
     property bool reduceMotion: false
+    // The levels the spectrum view draws (made by the program over the engine).
+    property var spectrum: null
 
     objectName: "main"
     title: "Orvanta Radio"
@@ -130,6 +132,7 @@ ApplicationWindow {
         model: window.model
         clipboard: window.clipboard
         reduceMotion: window.reduceMotion
+        spectrum: window.spectrum
         onMiniPlayerRequested: window.shell.showMiniPlayer()
     }
 }

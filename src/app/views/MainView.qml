@@ -9,6 +9,7 @@ Item {
     required property var model
     required property var clipboard
     property bool reduceMotion: false
+    property var spectrum: null
     signal miniPlayerRequested()
 
     BackgroundGradient { anchors.fill: parent }
@@ -73,6 +74,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     model: view.model
+                    spectrum: view.spectrum
                     reduceMotion: view.reduceMotion
                 }
                 Hairline { Layout.fillWidth: true }

@@ -9,18 +9,18 @@ import Orvanta.Items
 Item {
     id: area
     required property var model
+    property var spectrum: null
     property bool reduceMotion: false
 
-    PlayerAreaLayout {
+    PlayerLayout {
         id: layout
-        areaWidth: area.width
-        areaHeight: area.height
+        areaSize: Qt.size(area.width, area.height)
     }
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: layout.padding
-        anchors.rightMargin: layout.padding
+        anchors.leftMargin: layout.horizontalPadding
+        anchors.rightMargin: layout.horizontalPadding
         spacing: layout.spacing
 
         RoundedPicture {
@@ -79,15 +79,15 @@ Item {
                 Layout.topMargin: 25
                 text: area.model.title
                 color: RadioTheme.text
-                font.pixelSize: layout.titleSize
+                font.pixelSize: layout.titleFontSize
                 font.weight: Font.Bold
                 font.letterSpacing: -1.5
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 fontSizeMode: Text.Fit
-                minimumPixelSize: Math.floor(layout.titleSize * layout.titleMinimumScale)
-                Layout.maximumHeight: layout.titleSize * 1.25 * 3
+                minimumPixelSize: Math.floor(layout.titleFontSize * layout.titleMinimumScale)
+                Layout.maximumHeight: layout.titleFontSize * 1.25 * 3
             }
             Text {
                 objectName: "secondLine"
@@ -96,7 +96,7 @@ Item {
                 text: area.model.subtitle
                 color: RadioTheme.text
                 opacity: 0.86
-                font.pixelSize: layout.subtitleSize
+                font.pixelSize: layout.subtitleFontSize
                 font.weight: Font.Medium
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -116,7 +116,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 45
                 Layout.topMargin: 27
-                engine: area.model
+                source: area.spectrum
                 active: area.model.isPlaying
                 reduceMotion: area.reduceMotion
             }

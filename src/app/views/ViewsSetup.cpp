@@ -3,7 +3,6 @@
 #include "app/model/PictureStore.h"
 #include "app/model/RadioModel.h"
 #include "app/views/Clipboard.h"
-#include "app/views/PlayerAreaLayout.h"
 #include "app/views/RoundedPicture.h"
 #include "app/views/items/ViewItems.h"
 
@@ -33,7 +32,6 @@ void registerTypes() {
     registered = true;
     const char* uri = "Orvanta.Items";
     qmlRegisterType<RoundedPicture>(uri, 1, 0, "RoundedPicture");
-    qmlRegisterType<PlayerAreaLayout>(uri, 1, 0, "PlayerAreaLayout");
     qmlRegisterType<Clipboard>(uri, 1, 0, "Clipboard");
     qmlRegisterUncreatableType<RadioModel>(uri, 1, 0, "RadioModel",
                                            QStringLiteral("made by the program"));
