@@ -35,7 +35,7 @@ bool reduceMotionSetting() {
         return false;
     std::unique_ptr<GSettings, Unref> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
     const bool reduce = !g_settings_get_boolean(settings.get(), animationsKey);
-    qCInfo(lcViews) << "desktop animations" << (reduce ? "off: motion reduced" : "on");
+    qCDebug(lcViews) << "desktop animations" << (reduce ? "off: motion reduced" : "on");
     return reduce;
 }
 
