@@ -4,7 +4,7 @@
 #include "app/system/MprisNames.h"
 #include "app/system/MprisSession.h"
 #include "app/views/ViewsSetup.h"
-#include "app/views/items/ViewItems.h"
+#include "app/views/items/ReduceMotionSetting.h"
 #include "app/wiring/SystemServices.h"
 #include "platform/HttpSession.h"
 

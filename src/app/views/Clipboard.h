@@ -6,7 +6,7 @@
 namespace orvanta {
 
 // The desktop clipboard for QML, which has none of its own.
-class Clipboard final : public QObject {
+class Clipboard : public QObject {
     Q_OBJECT
 
 public:

@@ -89,6 +89,7 @@ Item {
     // The station editor, made afresh each time it is shown.
     Loader {
         anchors.fill: parent
+        focus: active
         active: view.model.showsEditor
         sourceComponent: EditorOverlay {
             model: view.model

@@ -79,14 +79,14 @@ Item {
                 Layout.topMargin: 25
                 text: area.model.title
                 color: RadioTheme.text
-                font.pixelSize: layout.titleFontSize
+                font.pixelSize: Math.max(1, layout.titleFontSize)
                 font.weight: Font.Bold
                 font.letterSpacing: -1.5
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 fontSizeMode: Text.Fit
-                minimumPixelSize: Math.floor(layout.titleFontSize * layout.titleMinimumScale)
+                minimumPixelSize: Math.max(1, Math.floor(layout.titleFontSize * layout.titleMinimumScale))
                 Layout.maximumHeight: layout.titleFontSize * 1.25 * 3
             }
             Text {
@@ -96,7 +96,7 @@ Item {
                 text: area.model.subtitle
                 color: RadioTheme.text
                 opacity: 0.86
-                font.pixelSize: layout.subtitleFontSize
+                font.pixelSize: Math.max(1, layout.subtitleFontSize)
                 font.weight: Font.Medium
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

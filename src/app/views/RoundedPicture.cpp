@@ -78,9 +78,10 @@ void RoundedPicture::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setClipPath(clip);
     // Fill the frame, cropping the longer side around the centre.
-    const QSizeF scaled = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((frame.width() - scaled.width()) / 2, (frame.height() - scaled.height()) / 2,
-                        scaled.width(), scaled.height());
+    const QSizeF scaled =
+        QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((frame.width() - scaled.width()) / 2,
+                        (frame.height() - scaled.height()) / 2, scaled.width(), scaled.height());
     painter->drawImage(target, picture);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/PictureStore.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -7,18 +9,16 @@
 
 namespace orvanta {
 
-class PictureStore;
-
 // A picture filling its frame (cropped, not squeezed), clipped to a rounded
 // rectangle: station pictures and covers from the picture store by address,
 // or a picture given directly (the editor's preview). Without either it
 // shows the store's fallback picture. Drawn with QPainter, so it looks the
 // same on every scene-graph backend, and redrawn only when its picture
 // changes.
-class RoundedPicture final : public QQuickPaintedItem {
+class RoundedPicture : public QQuickPaintedItem {
     Q_OBJECT
-    Q_PROPERTY(orvanta::PictureStore* pictures READ pictures WRITE setPictures NOTIFY
-                   picturesChanged)
+    Q_PROPERTY(
+        orvanta::PictureStore* pictures READ pictures WRITE setPictures NOTIFY picturesChanged)
     Q_PROPERTY(QUrl address READ address WRITE setAddress NOTIFY addressChanged)
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)

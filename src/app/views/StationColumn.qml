@@ -71,7 +71,6 @@ Rectangle {
                 Repeater {
                     model: column.model.playback.featuredStations
                     StationRow {
-                        required property var station
                         Layout.fillWidth: true
                         model: column.model
                         clipboard: column.clipboard
@@ -92,7 +91,6 @@ Rectangle {
                 Item { implicitHeight: 2 }
             }
             delegate: StationRow {
-                required property var station
                 width: list.width - list.leftMargin - list.rightMargin
                 model: column.model
                 clipboard: column.clipboard

@@ -14,6 +14,9 @@ FocusScope {
     implicitWidth: 500
     implicitHeight: form.implicitHeight + 56
 
+    // The name field takes the keyboard as soon as the panel shows.
+    Component.onCompleted: nameField.forceActiveFocus()
+
     Keys.onEscapePressed: if (!editor.isSaving) editor.cancel()
     Keys.onReturnPressed: if (editor.canSave) editor.save()
     Keys.onEnterPressed: if (editor.canSave) editor.save()

@@ -107,6 +107,8 @@ Item {
         id: mouse
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
+        // The list must not take a row's drag for a flick.
+        preventStealing: true
         onPressed: mouse => {
             if (mouse.button === Qt.RightButton || (mouse.modifiers & Qt.ControlModifier)) {
                 row.openMenu(mouse.x, mouse.y);
@@ -116,15 +118,18 @@ Item {
             row.pressPending = true;
         }
         onPositionChanged: mouse => {
+            if (row.dragging) {
+                row.moveDrag(mouse.x, mouse.y);
+                return;
+            }
             if (!row.pressPending || row.movableId === "")
                 return;
+            // A drag starts 3 points (straight-line) from the press.
             const distance = Math.hypot(mouse.x - row.pressPoint.x, mouse.y - row.pressPoint.y);
             if (distance >= 3) {
                 row.pressPending = false;
                 row.startDrag(mouse.x, mouse.y);
             }
-            if (row.dragging)
-                row.moveDrag(mouse.x, mouse.y);
         }
         onReleased: mouse => {
             const wasDragging = row.dragging;

@@ -110,7 +110,8 @@ private slots:
         QVERIFY(menu);
         QVERIFY(menu->property("visible").toBool());
         QQuickItem* content = menu->property("contentItem").value<QQuickItem*>();
-        QQuickItem* items = content ? content->property("contentItem").value<QQuickItem*>() : nullptr;
+        QQuickItem* items =
+            content ? content->property("contentItem").value<QQuickItem*>() : nullptr;
         QCOMPARE(menuTexts(items), (QStringList{u"Редагувати…"_s, u"Видалити…"_s,
                                                 u"Копіювати посилання на потік"_s}));
         // Copying gives the address without ".mp3".
@@ -175,7 +176,8 @@ private slots:
         w.key(Qt::Key_N, Qt::ControlModifier);
         QVERIFY(w.h.m().showsEditor());
         WindowHarness::settle();
-        QTest::keyClicks(w.window, u"Jazz FM"_s);
+        for (const QChar c : u"Jazz FM"_s)
+            QTest::keyClick(w.window, c.toLatin1());
         QCOMPARE(w.h.m().editor()->name(), u"Jazz FM"_s);
         QCOMPARE(w.h.c().state().phase, PlaybackPhase::paused);
         QVERIFY2(w.warnings.lines.isEmpty(), qPrintable(w.warnings.lines.join('\n')));
@@ -213,8 +215,7 @@ private slots:
         w.h.make();
         QVERIFY(w.show());
         QCOMPARE(w.find(u"quality"_s)->property("text").toString(), u"Онлайн-радіо"_s);
-        QCOMPARE(w.find(u"volumeSlider"_s)->property("spokenValue").toString(),
-                 u"55 відсотків"_s);
+        QCOMPARE(w.find(u"volumeSlider"_s)->property("spokenValue").toString(), u"55 відсотків"_s);
         QVERIFY2(w.warnings.lines.isEmpty(), qPrintable(w.warnings.lines.join('\n')));
     }
 
