@@ -9,19 +9,10 @@ Rectangle {
     color: Qt.rgba(0.07, 0.11, 0.18, 0.4)
     implicitHeight: 95
 
-    component StepButton: ToolButton {
-        property string label
+    component StepButton: IconButton {
         property int offset
         enabled: bar.model.canStep
-        icon.color: RadioTheme.text
-        icon.width: 22
-        icon.height: 22
-        focusPolicy: Qt.NoFocus
-        opacity: enabled ? 1 : 0.4
-        Accessible.name: label
-        ToolTip.visible: hovered
-        ToolTip.text: label
-        ToolTip.delay: 600
+        symbolSize: 22
         onClicked: bar.model.playback.step(offset)
     }
 
@@ -35,7 +26,7 @@ Rectangle {
             objectName: "previousStation"
             label: "Попередня станція"
             offset: -1
-            icon.name: Symbols.previous
+            symbol: Symbols.previous
         }
         PlayButton {
             model: bar.model
@@ -45,7 +36,7 @@ Rectangle {
             objectName: "nextStation"
             label: "Наступна станція"
             offset: 1
-            icon.name: Symbols.next
+            symbol: Symbols.next
         }
         Item { Layout.fillWidth: true }
         VolumeControl {

@@ -22,18 +22,36 @@ Dialog {
         font.pixelSize: 13
         wrapMode: Text.Wrap
     }
-    footer: DialogButtonBox {
-        Button {
-            objectName: "cancelDeletion"
-            text: "Скасувати"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-        }
-        Button {
+    padding: 20
+    topPadding: 8
+    background: Rectangle {
+        radius: 14
+        color: RadioTheme.surface
+        border.width: 1
+        border.color: RadioTheme.hairline
+    }
+    header: Text {
+        text: dialog.title
+        color: RadioTheme.text
+        font.pixelSize: 16
+        font.weight: Font.Bold
+        padding: 20
+        bottomPadding: 0
+    }
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        spacing: 8
+        padding: 16
+        PanelButton {
             objectName: "confirmDeletion"
             text: "Видалити"
-            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-            palette.buttonText: RadioTheme.destructive
+            textColor: RadioTheme.destructive
             onClicked: dialog.model.confirmDeletion()
+        }
+        PanelButton {
+            objectName: "cancelDeletion"
+            text: "Скасувати"
+            onClicked: dialog.model.cancelDeletion()
         }
     }
 }

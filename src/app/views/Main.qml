@@ -133,6 +133,7 @@ ApplicationWindow {
         clipboard: window.clipboard
         reduceMotion: window.reduceMotion
         spectrum: window.spectrum
+        hasMiniPlayer: window.shell.hasMiniPlayer
         onMiniPlayerRequested: window.shell.showMiniPlayer()
     }
 }

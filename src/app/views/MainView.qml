@@ -10,6 +10,7 @@ Item {
     required property var clipboard
     property bool reduceMotion: false
     property var spectrum: null
+    property bool hasMiniPlayer: false
     signal miniPlayerRequested()
 
     BackgroundGradient { anchors.fill: parent }
@@ -32,14 +33,14 @@ Item {
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
-            Button {
+            PanelButton {
                 objectName: "showMiniPlayer"
+                visible: view.hasMiniPlayer
                 anchors.right: parent.right
                 anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Мініплеєр"
                 icon.name: Symbols.miniPlayer
-                icon.color: RadioTheme.text
                 flat: true
                 focusPolicy: Qt.NoFocus
                 ToolTip.visible: hovered

@@ -120,7 +120,7 @@ Item {
                 active: area.model.isPlaying
                 reduceMotion: area.reduceMotion
             }
-            Button {
+            PanelButton {
                 objectName: "retryButton"
                 Layout.topMargin: 16
                 visible: area.model.isFailed

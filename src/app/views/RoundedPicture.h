@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QUrl>
+#include <QVariant>
 
 namespace orvanta {
 
@@ -20,7 +21,8 @@ class RoundedPicture : public QQuickPaintedItem {
     Q_PROPERTY(
         orvanta::PictureStore* pictures READ pictures WRITE setPictures NOTIFY picturesChanged)
     Q_PROPERTY(QUrl address READ address WRITE setAddress NOTIFY addressChanged)
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    // A picture given directly; anything else (undefined, null) is none.
+    Q_PROPERTY(QVariant image READ imageValue WRITE setImageValue NOTIFY imageChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
 
 public:
@@ -32,6 +34,8 @@ public:
     void setAddress(const QUrl& address);
     QImage image() const { return image_; }
     void setImage(const QImage& image);
+    QVariant imageValue() const { return image_.isNull() ? QVariant() : QVariant(image_); }
+    void setImageValue(const QVariant& value) { setImage(value.value<QImage>()); }
     qreal radius() const { return radius_; }
     void setRadius(qreal radius);
 

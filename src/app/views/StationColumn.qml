@@ -105,7 +105,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 12
             spacing: 8
-            Button {
+            PanelButton {
                 objectName: "addStation"
                 Layout.fillWidth: true
                 text: "Додати станцію"
@@ -115,13 +115,12 @@ Rectangle {
                 flat: true
                 onClicked: column.model.showAddStation()
             }
-            ToolButton {
+            IconButton {
                 id: refreshButton
                 objectName: "refreshButton"
                 enabled: !column.model.isRefreshing
-                icon.name: column.model.isRefreshing ? "" : Symbols.refresh
-                icon.color: RadioTheme.text
-                focusPolicy: Qt.NoFocus
+                symbol: column.model.isRefreshing ? "" : Symbols.refresh
+                symbolSize: 18
                 Accessible.name: "Оновити станції та обкладинки"
                 ToolTip.visible: hovered
                 ToolTip.delay: 600

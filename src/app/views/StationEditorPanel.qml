@@ -17,9 +17,9 @@ FocusScope {
     // The name field takes the keyboard as soon as the panel shows.
     Component.onCompleted: nameField.forceActiveFocus()
 
-    Keys.onEscapePressed: if (!editor.isSaving) editor.cancel()
-    Keys.onReturnPressed: if (editor.canSave) editor.save()
-    Keys.onEnterPressed: if (editor.canSave) editor.save()
+    Keys.onEscapePressed: if (editor && !editor.isSaving) editor.cancel()
+    Keys.onReturnPressed: if (editor && editor.canSave) editor.save()
+    Keys.onEnterPressed: if (editor && editor.canSave) editor.save()
 
     component FieldLabel: Text {
         color: RadioTheme.mutedText
@@ -70,7 +70,7 @@ FocusScope {
                 spacing: 5
                 Text {
                     objectName: "editorTitle"
-                    text: panel.editor.titleText
+                    text: (panel.editor?.titleText ?? "")
                     color: RadioTheme.text
                     font.pixelSize: 25
                     font.weight: Font.Bold
@@ -93,7 +93,7 @@ FocusScope {
                 objectName: "nameField"
                 focus: true
                 placeholderText: "Наприклад, Night Jazz"
-                text: panel.editor.name
+                text: (panel.editor?.name ?? "")
                 onTextEdited: panel.editor.name = text
             }
         }
@@ -106,7 +106,7 @@ FocusScope {
                 leftPadding: 38
                 placeholderText: "https://radio.example.com/live.mp3"
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-                text: panel.editor.address
+                text: (panel.editor?.address ?? "")
                 onTextEdited: panel.editor.address = text
                 SymbolIcon {
                     x: 13
@@ -132,7 +132,7 @@ FocusScope {
                 color: Qt.rgba(0.37, 0.79, 1.0, 0.07)
                 SymbolIcon {
                     anchors.centerIn: parent
-                    visible: !panel.editor.hasPreview
+                    visible: !(panel.editor?.hasPreview ?? false)
                     symbol: Symbols.photo
                     size: 18
                     color: RadioTheme.accent
@@ -140,8 +140,8 @@ FocusScope {
                 RoundedPicture {
                     objectName: "photoPreview"
                     anchors.fill: parent
-                    visible: panel.editor.hasPreview
-                    image: panel.editor.preview
+                    visible: (panel.editor?.hasPreview ?? false)
+                    image: panel.editor?.preview
                     radius: 10
                 }
             }
@@ -156,21 +156,21 @@ FocusScope {
                 }
                 Text {
                     objectName: "photoState"
-                    text: panel.editor.photoStateText
+                    text: (panel.editor?.photoStateText ?? "")
                     color: RadioTheme.mutedText
                     font.pixelSize: 12
                 }
             }
             RowLayout {
                 spacing: 4
-                Button {
+                PanelButton {
                     objectName: "removePhoto"
-                    visible: panel.editor.showsRemove
+                    visible: (panel.editor?.showsRemove ?? false)
                     text: "Прибрати"
                     flat: true
                     onClicked: panel.editor.removePhoto()
                 }
-                Button {
+                PanelButton {
                     objectName: "choosePhoto"
                     text: "Обрати…"
                     onClicked: photoDialog.open()
@@ -181,8 +181,8 @@ FocusScope {
         Text {
             objectName: "editorError"
             Layout.fillWidth: true
-            visible: panel.editor.error !== ""
-            text: panel.editor.error
+            visible: (panel.editor?.error ?? "") !== ""
+            text: (panel.editor?.error ?? "")
             color: RadioTheme.destructive
             font.pixelSize: 12
             wrapMode: Text.Wrap
@@ -195,29 +195,28 @@ FocusScope {
             BusyIndicator {
                 Layout.preferredWidth: 18
                 Layout.preferredHeight: 18
-                visible: panel.editor.isSaving
+                visible: (panel.editor?.isSaving ?? false)
                 running: visible
             }
             Text {
                 objectName: "savingText"
-                visible: panel.editor.isSaving
-                text: panel.editor.savingText
+                visible: (panel.editor?.isSaving ?? false)
+                text: (panel.editor?.savingText ?? "")
                 color: RadioTheme.mutedText
                 font.pixelSize: 12
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PanelButton {
                 objectName: "cancelEditor"
                 text: "Скасувати"
-                enabled: !panel.editor.isSaving
+                enabled: !(panel.editor?.isSaving ?? false)
                 onClicked: panel.editor.cancel()
             }
-            Button {
+            PanelButton {
                 objectName: "saveStation"
-                text: panel.editor.saveText
-                enabled: panel.editor.canSave
-                highlighted: true
-                palette.highlight: RadioTheme.systemBlue
+                text: (panel.editor?.saveText ?? "")
+                enabled: (panel.editor?.canSave ?? false)
+                prominent: true
                 onClicked: panel.editor.save()
             }
         }

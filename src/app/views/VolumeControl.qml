@@ -10,18 +10,12 @@ RowLayout {
     spacing: 8
     readonly property bool muted: model.volume === 0
 
-    ToolButton {
+    IconButton {
         objectName: "muteButton"
-        icon.name: control.muted ? Symbols.speakerMuted : Symbols.speaker
-        icon.color: RadioTheme.text
-        icon.width: 18
-        icon.height: 18
-        focusPolicy: Qt.NoFocus
+        symbol: control.muted ? Symbols.speakerMuted : Symbols.speaker
+        symbolSize: 18
+        label: control.muted ? "Увімкнути звук" : "Вимкнути звук"
         Accessible.name: "Увімкнути або вимкнути звук"
-        ToolTip.visible: hovered
-        ToolTip.text: control.muted ? "Увімкнути звук" : "Вимкнути звук"
-        ToolTip.delay: 600
-        background: Item {}
         onClicked: control.model.toggleMute()
     }
     Slider {

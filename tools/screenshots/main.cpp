@@ -1,0 +1,210 @@
+// Pictures of the program's windows in each state worth looking at, taken
+// from the real program against local test servers: icecast with a live
+// programme behind nginx over TLS (which also serves the station pictures),
+// a fresh home, and the software scene graph under Xvfb.
+//   orvanta-screenshots DIR      (scripts/screenshots starts it under Xvfb)
+
+#include "IcecastServer.h"
+#include "TestCertificates.h"
+#include "TestServer.h"
+#include "app/gui/OrvantaRadioApp.h"
+#include "app/views/ViewsSetup.h"
+#include "app/wiring/SystemServices.h"
+#include "platform/HttpSession.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace orvanta;
+using namespace orvanta::test;
+
+namespace {
+
+// A station picture of our own: a gradient with a few soft circles.
+QByteArray pictureJpeg(QColor from, QColor to) {
+    QImage image(600, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 600, 600);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 5; ++i) {
+        painter.setBrush(QColor(255, 255, 255, 28 + i * 8));
+        painter.drawEllipse(QPointF(140 + i * 80, 420 - i * 60), 120 - i * 15, 120 - i * 15);
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+struct Shooter {
+    QString folder;
+    OrvantaRadioApp& app;
+    int failures = 0;
+
+    QQuickWindow* window() const { return app.mainWindow(); }
+    QQuickItem* find(const QString& name) const {
+        QQuickItem* root = window()->contentItem();
+        while (root->parentItem())
+            root = root->parentItem();
+        return findIn(root, name);
+    }
+    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    void shot(const QString& name) {
+        QTest::qWait(400);
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        if (!window()->grabWindow().save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            ++failures;
+            return;
+        }
+        std::printf("%s\n", qPrintable(path));
+        std::fflush(stdout);
+    }
+    bool waitFor(const std::function<bool()>& condition, const char* what, int ms = 20000) {
+        if (QTest::qWaitFor(condition, ms))
+            return true;
+        std::fprintf(stderr, "gave up waiting for %s\n", what);
+        ++failures;
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    // A home of its own, and servers of its own, before anything reads them.
+    QTemporaryDir home;
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv("ORVANTA_AUDIO_SINK", "fakesink sync=true");
+
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta-radio"));
+    const TestCertificates& certificates = TestCertificates::instance();
+    IcecastServer icecast;
+    NginxServer nginx;
+    if (!icecast.start("/worship.mp3"))
+        return 1;
+    NginxServer::Options options;
+    options.tlsServerConfig =
+        QStringLiteral("location = /worship { %1 }\nlocation = /worship.mp3 { %2 }\n")
+            .arg(NginxServer::relayTo(icecast.port(), "/worship.mp3"),
+                 NginxServer::relayTo(icecast.port(), "/worship.mp3"));
+    nginx.writeFile("images/radio/worship.jpg", pictureJpeg(QColor(32, 90, 200), QColor(140, 60, 200)));
+    nginx.writeFile("images/radio/ukraine.jpg", pictureJpeg(QColor(20, 110, 220), QColor(240, 200, 40)));
+    nginx.writeFile("images/radio/lounge.jpg", pictureJpeg(QColor(200, 90, 60), QColor(60, 30, 120)));
+    if (!nginx.start(options))
+        return 1;
+    qputenv("ORVANTA_CA_FILE", certificates.caFile.toUtf8());
+    qputenv("ORVANTA_CATALOG_URL", nginx.httpsUrl("").toString().toUtf8());
+    qputenv("ORVANTA_IMAGE_URL", nginx.httpsUrl("").toString().toUtf8());
+    installAdditionalTrust();
+
+    ViewsSetup::prepareApplication();
+    SettingsPreferenceStore preferences;
+    OrvantaRadioApp app(preferences, systemServices());
+    if (!app.start(false))
+        return 1;
+    Shooter shooter{folder, app};
+    RadioModel& model = app.model();
+    PlaybackCoordinator& playback = *model.playback();
+    shooter.waitFor([&] { return model.pictures()->insertionOrder().size() >= 3; },
+                    "the station pictures");
+
+    // A first start: the house programmes, nothing played, no own stations.
+    shooter.shot("01-idle-empty-personal");
+
+    model.togglePlayback();
+    shooter.waitFor([&] { return model.isPlaying(); }, "playing");
+    QTest::qWait(2500);  // the spectrum fills
+    shooter.shot("02-playing");
+
+    icecast.setTitle(QStringLiteral(
+        "Святослав Вакарчук та Оркестр Національної філармонії - Найдовша пісня про "
+        "зоряне небо над Карпатами і тихий вечір"));
+    shooter.waitFor([&] { return model.title().contains(QStringLiteral("Найдовша")); },
+                    "the long title");
+    shooter.shot("03-long-cyrillic-title");
+
+    // A station whose address answers 404 fails for good.
+    const auto dead = playback.savePersonalStation(
+        std::nullopt, QStringLiteral("Мертва станція"), nginx.httpsUrl("/dead.mp3").toString(),
+        std::nullopt, false);
+    if (dead) {
+        playback.select(dead->stationId());
+        shooter.waitFor([&] { return model.isFailed(); }, "the failure");
+        shooter.shot("04-failed");
+    }
+
+    model.showAddStation();
+    QTest::qWait(300);
+    if (StationEditor* editor = model.editor()) {
+        editor->setName(QStringLiteral("Нічний джаз"));
+        editor->setAddress(QStringLiteral("http://jazz.example.com/live.mp3"));
+        editor->save();
+        shooter.waitFor([&] { return !editor->error().isEmpty(); }, "the editor's error");
+    }
+    shooter.shot("05-editor-adding-error");
+    model.setShowsEditor(false);
+
+    if (dead) {
+        QTemporaryDir pictures;
+        const QString photo = pictures.filePath("photo.jpg");
+        QFile file(photo);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pictureJpeg(QColor(230, 120, 40), QColor(120, 20, 80)));
+        file.close();
+        model.editStation(dead->id.toString(QUuid::WithoutBraces).toUpper());
+        QTest::qWait(300);
+        if (StationEditor* editor = model.editor()) {
+            editor->choosePhoto(QUrl::fromLocalFile(photo));
+            shooter.waitFor([&] { return editor->hasPreview(); }, "the photo preview");
+        }
+        shooter.shot("06-editor-editing-photo");
+        model.setShowsEditor(false);
+
+        model.requestDeletionOf(dead->id.toString(QUuid::WithoutBraces).toUpper());
+        shooter.shot("07-delete-confirmation");
+        model.cancelDeletion();
+    }
+
+    model.togglePlayback();
+    app.mainWindow()->resize(940, 610);
+    shooter.shot("08-narrowest-window");
+
+    playback.pause(PauseReason::user);
+    return shooter.failures == 0 ? 0 : 1;
+}
