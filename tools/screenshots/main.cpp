@@ -123,9 +123,12 @@ int main(int argc, char** argv) {
         QStringLiteral("location = /worship { %1 }\nlocation = /worship.mp3 { %2 }\n")
             .arg(NginxServer::relayTo(icecast.port(), "/worship.mp3"),
                  NginxServer::relayTo(icecast.port(), "/worship.mp3"));
-    nginx.writeFile("images/radio/worship.jpg", pictureJpeg(QColor(32, 90, 200), QColor(140, 60, 200)));
-    nginx.writeFile("images/radio/ukraine.jpg", pictureJpeg(QColor(20, 110, 220), QColor(240, 200, 40)));
-    nginx.writeFile("images/radio/lounge.jpg", pictureJpeg(QColor(200, 90, 60), QColor(60, 30, 120)));
+    nginx.writeFile("images/radio/worship.jpg",
+                    pictureJpeg(QColor(32, 90, 200), QColor(140, 60, 200)));
+    nginx.writeFile("images/radio/ukraine.jpg",
+                    pictureJpeg(QColor(20, 110, 220), QColor(240, 200, 40)));
+    nginx.writeFile("images/radio/lounge.jpg",
+                    pictureJpeg(QColor(200, 90, 60), QColor(60, 30, 120)));
     if (!nginx.start(options))
         return 1;
     qputenv("ORVANTA_CA_FILE", certificates.caFile.toUtf8());
@@ -152,17 +155,17 @@ int main(int argc, char** argv) {
     QTest::qWait(2500);  // the spectrum fills
     shooter.shot("02-playing");
 
-    icecast.setTitle(QStringLiteral(
-        "Святослав Вакарчук та Оркестр Національної філармонії - Найдовша пісня про "
-        "зоряне небо над Карпатами і тихий вечір"));
+    icecast.setTitle(
+        QStringLiteral("Святослав Вакарчук та Оркестр Національної філармонії - Найдовша пісня про "
+                       "зоряне небо над Карпатами і тихий вечір"));
     shooter.waitFor([&] { return model.title().contains(QStringLiteral("Найдовша")); },
                     "the long title");
     shooter.shot("03-long-cyrillic-title");
 
     // A station whose address answers 404 fails for good.
-    const auto dead = playback.savePersonalStation(
-        std::nullopt, QStringLiteral("Мертва станція"), nginx.httpsUrl("/dead.mp3").toString(),
-        std::nullopt, false);
+    const auto dead =
+        playback.savePersonalStation(std::nullopt, QStringLiteral("Мертва станція"),
+                                     nginx.httpsUrl("/dead.mp3").toString(), std::nullopt, false);
     if (dead) {
         playback.select(dead->stationId());
         shooter.waitFor([&] { return model.isFailed(); }, "the failure");
