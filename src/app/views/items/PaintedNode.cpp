@@ -1,5 +1,7 @@
 #include "app/views/items/PaintedNode.h"
 
+#include "app/views/items/ViewLogging.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
@@ -39,6 +41,8 @@ QSGNode* update(QQuickItem& item, QSGNode* old, const QRectF& area, const Painti
         paint(painter);
     }
     if (!node) {
+        qCDebug(lcViews) << item.metaObject()->className()
+                         << "shown as a painted picture: the renderer takes no geometry";
         node = window.createImageNode();
         // Each new texture then replaces and frees the one before.
         node->setOwnsTexture(true);

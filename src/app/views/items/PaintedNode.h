@@ -8,8 +8,8 @@
 
 class QPainter;
 class QQuickItem;
-class QRectF;
 class QQuickWindow;
+class QRectF;
 class QSGNode;
 
 // Items that draw their own geometry nodes are seen only through a graphics
