@@ -1,6 +1,7 @@
 #include "app/views/items/BrandImage.h"
 
 #include "app/views/geometry/BrandMarkGeometry.h"
+#include "app/views/items/PaintedNode.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -10,28 +11,24 @@ namespace orvanta {
 
 namespace Mark = ViewGeometry::BrandMark;
 
-namespace {
-
-QColor toColor(const ViewGeometry::SrgbColour& colour) {
-    return QColor::fromRgbF(float(colour.red), float(colour.green), float(colour.blue));
+void paintBrandMark(QPainter& painter, double size, std::optional<double> phase) {
+    painter.setPen(Qt::NoPen);
+    for (const QRectF& capsule : Mark::capsules(size, phase)) {
+        QLinearGradient gradient(capsule.topLeft(), capsule.bottomLeft());
+        gradient.setColorAt(0, PaintedNode::toQColor(Mark::topColour));
+        gradient.setColorAt(1, PaintedNode::toQColor(Mark::bottomColour));
+        painter.setBrush(gradient);
+        const double radius = std::min(capsule.width(), capsule.height()) / 2.0;
+        painter.drawRoundedRect(capsule, radius, radius);
+    }
 }
-
-}  // namespace
 
 QImage renderBrandImage(int pixelSize) {
     QImage image(pixelSize, pixelSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    for (const QRectF& capsule : Mark::capsules(pixelSize)) {
-        QLinearGradient gradient(capsule.topLeft(), capsule.bottomLeft());
-        gradient.setColorAt(0, toColor(Mark::topColour));
-        gradient.setColorAt(1, toColor(Mark::bottomColour));
-        painter.setBrush(gradient);
-        const double radius = std::min(capsule.width(), capsule.height()) / 2.0;
-        painter.drawRoundedRect(capsule, radius, radius);
-    }
+    paintBrandMark(painter, pixelSize);
     return image;
 }
 

@@ -1,8 +1,11 @@
 #include "app/views/items/BrandMarkItem.h"
 
 #include "app/views/geometry/BrandMarkGeometry.h"
+#include "app/views/items/BrandImage.h"
+#include "app/views/items/PaintedNode.h"
 #include "app/views/items/RoundedRectMesh.h"
 
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGVertexColorMaterial>
@@ -59,7 +62,19 @@ void BrandMarkItem::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 }
 
 QSGNode* BrandMarkItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGGeometryNode*>(old);
+    if (!PaintedNode::drawsGeometry(*window()))
+        return PaintedNode::update(*this, old, markArea(), [this](QPainter& painter) {
+            painter.translate(markArea().topLeft());
+            paintBrandMark(painter, width(), phase_);
+        });
+    return meshNode(static_cast<QSGGeometryNode*>(old));
+}
+
+QRectF BrandMarkItem::markArea() const {
+    return QRectF(0, (height() - width()) / 2.0, width(), width());
+}
+
+QSGGeometryNode* BrandMarkItem::meshNode(QSGGeometryNode* node) {
     if (!node) {
         node = new QSGGeometryNode;
         node->setGeometry(RoundedRectMesh::makeGeometry(Mark::capsuleCount).release());
@@ -69,7 +84,7 @@ QSGNode* BrandMarkItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const double edge = width();
-    const QPointF origin(0, (height() - edge) / 2.0);
+    const QPointF origin = markArea().topLeft();
     const auto capsules = Mark::capsules(edge, phase_);
     for (int i = 0; i < Mark::capsuleCount; ++i) {
         const QRectF capsule = capsules[std::size_t(i)].translated(origin);

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QSGGeometryNode;
+
 namespace orvanta {
 
 namespace test {
@@ -16,7 +18,8 @@ struct ViewItemsAccess;
 // The brand mark, as wide as the item and square (the implicit height
 // follows the width), centred vertically. Still, unless animated: then its
 // capsules breathe at most 24 times a second while it is on screen. Reduced
-// motion keeps it still.
+// motion keeps it still. One geometry node draws it, or one painted picture
+// where the renderer takes no geometry.
 class BrandMarkItem : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(bool animated READ isAnimated WRITE setAnimated NOTIFY animatedChanged)
@@ -49,6 +52,9 @@ private:
 
     void takeFrame();
     void updateFrames();
+    // The mark's square, centred vertically in the item.
+    QRectF markArea() const;
+    QSGGeometryNode* meshNode(QSGGeometryNode* node);
 
     bool animated_ = false;
     bool reduceMotion_ = false;

@@ -1,8 +1,11 @@
 #include "app/views/items/SpectrumView.h"
 
 #include "app/views/geometry/SpectrumBarGeometry.h"
+#include "app/views/items/PaintedNode.h"
 #include "app/views/items/RoundedRectMesh.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGVertexColorMaterial>
@@ -77,7 +80,13 @@ void SpectrumView::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
 }
 
 QSGNode* SpectrumView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGGeometryNode*>(old);
+    if (!PaintedNode::drawsGeometry(*window()))
+        return PaintedNode::update(*this, old, boundingRect(),
+                                   [this](QPainter& painter) { paintBars(painter); });
+    return meshNode(static_cast<QSGGeometryNode*>(old));
+}
+
+QSGGeometryNode* SpectrumView::meshNode(QSGGeometryNode* node) {
     if (!node) {
         node = new QSGGeometryNode;
         node->setGeometry(RoundedRectMesh::makeGeometry(spectrumBarCount).release());
@@ -98,6 +107,16 @@ QSGNode* SpectrumView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     node->markDirty(QSGNode::DirtyGeometry);
     return node;
+}
+
+void SpectrumView::paintBars(QPainter& painter) const {
+    // The one gradient spans the canvas, as the mesh's vertex colours do.
+    QLinearGradient gradient(0, 0, width(), 0);
+    gradient.setColorAt(0, PaintedNode::toQColor(Bars::leftColour));
+    gradient.setColorAt(1, PaintedNode::toQColor(Bars::rightColour));
+    painter.setBrush(gradient);
+    for (const Bars::Bar& bar : Bars::bars(size(), levels_))
+        painter.drawRoundedRect(bar.rect, bar.cornerRadius, bar.cornerRadius);
 }
 
 }  // namespace orvanta

@@ -8,6 +8,9 @@
 
 #include <optional>
 
+class QPainter;
+class QSGGeometryNode;
+
 namespace orvanta {
 
 namespace test {
@@ -15,10 +18,11 @@ struct ViewItemsAccess;
 }
 
 // The live spectrum: 72 bars across the item, coloured by a gradient from
-// left to right, drawn as one geometry node. While active (playing) and on
-// screen it takes a frame from its source at most 24 times a second, or once
-// a second when motion is reduced; otherwise it draws nothing new, and when
-// inactive its bars rest on the floor.
+// left to right, drawn as one geometry node (or one painted picture where the
+// renderer takes no geometry). While active (playing) and on screen it takes
+// a frame from its source at most 24 times a second, or once a second when
+// motion is reduced; otherwise it draws nothing new, and when inactive its
+// bars rest on the floor.
 class SpectrumView : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(orvanta::SpectrumSource* source READ source WRITE setSource NOTIFY sourceChanged)
@@ -55,6 +59,8 @@ private:
     void takeFrame();
     void restOnTheFloor();
     void updateFrames();
+    QSGGeometryNode* meshNode(QSGGeometryNode* node);
+    void paintBars(QPainter& painter) const;
 
     // Not a QPointer: that reads null already while `destroyed` is sent,
     // and the view must still see the change then.

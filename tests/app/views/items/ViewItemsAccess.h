@@ -12,13 +12,13 @@
 
 namespace orvanta::test {
 
-// The scene graph node an item would hand to the renderer now, for tests to
+// The geometry node an item would hand a renderer that draws geometry now
+// (the tests' software renderer is shown a picture instead), for tests to
 // look at what it draws.
 struct ViewItemsAccess {
     template <typename Item>
-    static std::unique_ptr<QSGGeometryNode> paintNode(Item& item) {
-        return std::unique_ptr<QSGGeometryNode>(
-            static_cast<QSGGeometryNode*>(item.updatePaintNode(nullptr, nullptr)));
+    static std::unique_ptr<QSGGeometryNode> meshNode(Item& item) {
+        return std::unique_ptr<QSGGeometryNode>(item.meshNode(nullptr));
     }
 };
 

@@ -1,7 +1,9 @@
-// Draws the spectrum (a rising ramp of levels) and the still brand mark on a
-// white window through the platform's real renderer, saves the first frame
-// shown to the file named by the first argument, and prints the graphics
-// interface that drew it. The test runs it on a private X server.
+// Draws the pixel tests' scene (ItemsScene.h) on a white window through the
+// platform's real renderer, saves the first frame shown to the file named by
+// the first argument, and prints the graphics interface that drew it. The
+// test runs it on a private X server.
+#include "ItemsScene.h"
+
 #include "app/views/items/SpectrumSource.h"
 #include "app/views/items/ViewItems.h"
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 
 using namespace orvanta;
+namespace Scene = orvanta::test::ItemsScene;
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -25,21 +28,15 @@ int main(int argc, char** argv) {
     const QString output = QString::fromLocal8Bit(argv[1]);
     registerViewItems();
 
-    SpectrumLevels ramp;
-    for (int i = 0; i < spectrumBarCount; ++i)
-        ramp[std::size_t(i)] = float(i) / (spectrumBarCount - 1);
-    SpectrumSource source(Clock::system(), [ramp](double) { return std::optional(ramp); });
+    SpectrumSource source(Clock::system(), [](double) { return std::optional(Scene::ramp()); });
 
     QQuickWindow window;
     window.setColor(Qt::white);
-    window.resize(760, 240);
+    window.resize(Scene::windowSize);
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData(
-        "import Orvanta.Items 1.0\n"
-        "SpectrumView { x: 20; y: 20; width: 720; height: 100; active: true\n"
-        "    BrandMark { y: 120; width: 80 } }",
-        QUrl(QStringLiteral("file:///probe.qml")));
+    component.setData("import Orvanta.Items 1.0\n" + Scene::qml,
+                      QUrl(QStringLiteral("file:///probe.qml")));
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(
         component.createWithInitialProperties({{"source", QVariant::fromValue(&source)}})));
     if (!root) {

@@ -22,7 +22,7 @@ namespace {
 
 QList<double> drawnHeights(BrandMarkItem& mark) {
     QList<double> heights;
-    for (const QRectF& rect : drawnRects(*ViewItemsAccess::paintNode(mark)))
+    for (const QRectF& rect : drawnRects(*ViewItemsAccess::meshNode(mark)))
         heights << rect.height();
     return heights;
 }

@@ -29,7 +29,7 @@ SpectrumLevels rampLevels() {
 
 QList<double> drawnHeights(SpectrumView& view) {
     QList<double> heights;
-    for (const QRectF& rect : drawnRects(*ViewItemsAccess::paintNode(view)))
+    for (const QRectF& rect : drawnRects(*ViewItemsAccess::meshNode(view)))
         heights << rect.height();
     return heights;
 }
@@ -74,7 +74,7 @@ private slots:
         auto shown = scene();
         auto& view = shown->root<SpectrumView>();
         shown->render();
-        const auto node = ViewItemsAccess::paintNode(view);
+        const auto node = ViewItemsAccess::meshNode(view);
         QCOMPARE(node->childCount(), 0);
         const QList<QRectF> bars = drawnRects(*node);
         QCOMPARE(bars.size(), spectrumBarCount);
