@@ -132,9 +132,8 @@ int main(int argc, char** argv) {
     options.tlsServerConfig =
         QStringLiteral("location = /worship { %1 }\nlocation = /worship.mp3 { %1 }\n")
             .arg(NginxServer::relayTo(icecast.port(), "/worship.mp3"));
-    options.plainServerConfig =
-        QStringLiteral("location = /worship.mp3 { %1 }\n")
-            .arg(NginxServer::relayTo(icecast.port(), "/worship.mp3"));
+    options.plainServerConfig = QStringLiteral("location = /worship.mp3 { %1 }\n")
+                                    .arg(NginxServer::relayTo(icecast.port(), "/worship.mp3"));
     if (!nginx.start(options) || !pulse.start() || !bus.start())
         return 1;
 
@@ -164,10 +163,11 @@ int main(int argc, char** argv) {
             measure(program, {}, "Orvanta Radio", environment, seconds, playOverMpris);
         const Figures peer = measure("strawberry", {"--play", plainStream}, "Strawberry",
                                      environment, seconds, [](const QProcessEnvironment&) {});
-        std::printf("run %d: orvanta-radio window %.2f s, CPU %.1f s, RSS %.0f MiB | "
-                    "strawberry window %.2f s, CPU %.1f s, RSS %.0f MiB\n",
-                    run + 1, own.firstWindowSeconds, own.cpuSeconds, own.residentMiB,
-                    peer.firstWindowSeconds, peer.cpuSeconds, peer.residentMiB);
+        std::printf(
+            "run %d: orvanta-radio window %.2f s, CPU %.1f s, RSS %.0f MiB | "
+            "strawberry window %.2f s, CPU %.1f s, RSS %.0f MiB\n",
+            run + 1, own.firstWindowSeconds, own.cpuSeconds, own.residentMiB,
+            peer.firstWindowSeconds, peer.cpuSeconds, peer.residentMiB);
         std::fflush(stdout);
         ownWindow.push_back(own.firstWindowSeconds);
         ownCpu.push_back(own.cpuSeconds);
@@ -176,11 +176,12 @@ int main(int argc, char** argv) {
         peerCpu.push_back(peer.cpuSeconds);
         peerRss.push_back(peer.residentMiB);
     }
-    std::printf("median of %d, %d s playing: first window %.2f s vs %.2f s (%.2f×), CPU %.1f s vs "
-                "%.1f s (%.2f×), RSS %.0f MiB vs %.0f MiB (%.2f×)\n",
-                runs, seconds, median(ownWindow), median(peerWindow),
-                median(ownWindow) / median(peerWindow), median(ownCpu), median(peerCpu),
-                median(ownCpu) / median(peerCpu), median(ownRss), median(peerRss),
-                median(ownRss) / median(peerRss));
+    std::printf(
+        "median of %d, %d s playing: first window %.2f s vs %.2f s (%.2f×), CPU %.1f s vs "
+        "%.1f s (%.2f×), RSS %.0f MiB vs %.0f MiB (%.2f×)\n",
+        runs, seconds, median(ownWindow), median(peerWindow),
+        median(ownWindow) / median(peerWindow), median(ownCpu), median(peerCpu),
+        median(ownCpu) / median(peerCpu), median(ownRss), median(peerRss),
+        median(ownRss) / median(peerRss));
     return 0;
 }

@@ -54,9 +54,9 @@ private slots:
         // MPRIS Quit ends the first one cleanly.
         QProcess quit;
         quit.setProcessEnvironment(environment);
-        quit.start("dbus-send", {"--session", "--print-reply",
-                                 "--dest=org.mpris.MediaPlayer2.orvantaradio",
-                                 "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"});
+        quit.start("dbus-send",
+                   {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.orvantaradio",
+                    "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"});
         QVERIFY(quit.waitForFinished(10000));
         QVERIFY(first.waitForFinished(20000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
