@@ -1,11 +1,17 @@
 #include "app/gui/OrvantaRadioApp.h"
 
 #include "app/views/ViewsSetup.h"
+#include "app/views/items/BrandImage.h"
 #include "platform/Deployment.h"
 #include "platform/Logging.h"
 
+#include <QAction>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QQmlComponent>
+#include <QScreen>
 
 namespace orvanta {
 
@@ -14,7 +20,7 @@ OrvantaRadioApp::OrvantaRadioApp(PreferenceStore& preferences, RadioServices ser
     : QObject(parent),
       model_(preferences, std::move(services)),
       spectrum_(model_.engine().spectrum(), model_.clock()) {
-    // The main window shows the spectrum, so the engine computes it.
+    // The windows show the spectrum, so the engine computes it.
     model_.engine().setSpectrumActive(true);
     connect(&model_, &RadioModel::raiseRequested, this, &OrvantaRadioApp::showMainWindow);
     connect(&model_, &RadioModel::quitRequested, this, &OrvantaRadioApp::quit);
@@ -29,39 +35,136 @@ OrvantaRadioApp::OrvantaRadioApp(PreferenceStore& preferences, RadioServices ser
             });
     connect(qGuiApp, &QCoreApplication::aboutToQuit, this,
             [this] { model_.playback()->pause(PauseReason::user); });
-    // Without a tray there is no way back to a program without windows, so
-    // closing the main window ends it.
-    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 OrvantaRadioApp::~OrvantaRadioApp() = default;
 
+QQuickWindow* OrvantaRadioApp::makeWindow(const QUrl& file, const QVariantMap& properties) {
+    QQmlComponent component(&engine_, file);
+    QObject* made = component.createWithInitialProperties(properties);
+    if (!made) {
+        qCWarning(lcApp).noquote() << component.errorString();
+        return nullptr;
+    }
+    made->setParent(this);
+    return qobject_cast<QQuickWindow*>(made);
+}
+
 bool OrvantaRadioApp::start(bool reduceMotion) {
     ViewsSetup::registerTypes();
-    engine_.setInitialProperties({
+    const QVariantMap properties{
         {QStringLiteral("model"), QVariant::fromValue(&model_)},
         {QStringLiteral("shell"), QVariant::fromValue(this)},
-        {QStringLiteral("clipboard"), QVariant::fromValue(&clipboard_)},
         {QStringLiteral("spectrum"), QVariant::fromValue(&spectrum_)},
         {QStringLiteral("reduceMotion"), reduceMotion},
-    });
-    engine_.load(ViewsSetup::mainWindow());
-    if (engine_.rootObjects().isEmpty())
+    };
+    QVariantMap withClipboard = properties;
+    withClipboard.insert(QStringLiteral("clipboard"), QVariant::fromValue(&clipboard_));
+    mainWindow_ = makeWindow(ViewsSetup::mainWindow(), withClipboard);
+    miniWindow_ = makeWindow(ViewsSetup::miniPlayer(), properties);
+    trayWindow_ = makeWindow(ViewsSetup::trayPlayer(), withClipboard);
+    if (!mainWindow_ || !miniWindow_ || !trayWindow_)
         return false;
-    mainWindow_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
+    connect(trayWindow_, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            trayPlayerHidden_.start();
+    });
+    makeTrayIcon();
     showMainWindow();
-    return mainWindow_ != nullptr;
+    return true;
+}
+
+void OrvantaRadioApp::makeTrayIcon() {
+    // Without a tray there is no way back to a program without windows, so
+    // closing the last window ends it.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        qCInfo(lcApp) << "No system tray; closing the last window ends the program";
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        return;
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    trayMenu_ = std::make_unique<QMenu>();
+    playAction_ = trayMenu_->addAction(QString(), &model_, &RadioModel::togglePlayback);
+    trayMenu_->addAction(QStringLiteral("Головне вікно"), this, &OrvantaRadioApp::showMainWindow);
+    trayMenu_->addAction(QStringLiteral("Мініплеєр"), this, &OrvantaRadioApp::showMiniPlayer);
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(QStringLiteral("Вийти"), this, &OrvantaRadioApp::quit);
+
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(trayBrandIcon());
+    trayIcon_->setContextMenu(trayMenu_.get());
+    connect(trayIcon_.get(), &QSystemTrayIcon::activated, this, &OrvantaRadioApp::trayActivated);
+    for (auto signal : {&RadioModel::wantsPlaybackChanged, &RadioModel::isPlayingChanged,
+                        &RadioModel::titleChanged})
+        connect(&model_, signal, this, &OrvantaRadioApp::updateTray);
+    updateTray();
+    trayIcon_->show();
+}
+
+void OrvantaRadioApp::updateTray() {
+    playAction_->setText(model_.wantsPlayback() ? QStringLiteral("Пауза")
+                                                : QStringLiteral("Слухати"));
+    const QString name = QStringLiteral("Orvanta Radio");
+    trayIcon_->setToolTip(model_.isPlaying() ? name + u'\n' + model_.title() : name);
+}
+
+void OrvantaRadioApp::trayActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger)
+        toggleTrayPlayer();
+    else if (reason == QSystemTrayIcon::MiddleClick)
+        model_.togglePlayback();
 }
 
 void OrvantaRadioApp::showMainWindow() {
     if (!mainWindow_)
         return;
+    if (miniWindow_)
+        miniWindow_->hide();
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->requestActivate();
 }
 
-void OrvantaRadioApp::showMiniPlayer() {}
+void OrvantaRadioApp::showMiniPlayer() {
+    if (!miniWindow_)
+        return;
+    miniWindow_->show();
+    miniWindow_->raise();
+    miniWindow_->requestActivate();
+    if (mainWindow_)
+        mainWindow_->hide();
+}
+
+void OrvantaRadioApp::toggleTrayPlayer() {
+    if (!trayWindow_)
+        return;
+    if (trayWindow_->isVisible()) {
+        trayWindow_->close();
+        qCInfo(lcApp) << "Tray player closed";
+        return;
+    }
+    if (trayPlayerHidden_.isValid() && trayPlayerHidden_.elapsed() < 300)
+        return;
+    // Next to the icon when the tray tells where it is, else by the pointer;
+    // always whole on the screen.
+    const QRect icon = trayIcon_ ? trayIcon_->geometry() : QRect();
+    const QPoint anchor = icon.isValid() ? icon.center() : QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const QSize size = trayWindow_->size();
+    const bool below = anchor.y() < area.center().y();
+    QPoint place(anchor.x() - size.width() / 2,
+                 below ? (icon.isValid() ? icon.bottom() + 6 : anchor.y() + 12)
+                       : (icon.isValid() ? icon.top() - 6 : anchor.y() - 12) - size.height());
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    trayWindow_->setPosition(place);
+    trayWindow_->show();
+    trayWindow_->raise();
+    trayWindow_->requestActivate();
+    qCInfo(lcApp) << "Tray player opened";
+}
 
 void OrvantaRadioApp::openWebsite() {
     QDesktopServices::openUrl(Deployment::catalogOrigin());

@@ -12,6 +12,7 @@ QtObject {
     readonly property string add: "list-add-symbolic"
     readonly property string refresh: "view-refresh-symbolic"
     readonly property string miniPlayer: "view-restore-symbolic"
+    readonly property string mainWindow: "view-fullscreen-symbolic"
     readonly property string speaker: "audio-volume-high-symbolic"
     readonly property string speakerMuted: "audio-volume-muted-symbolic"
     readonly property string link: "insert-link-symbolic"

@@ -44,4 +44,12 @@ QUrl mainWindow() {
     return QUrl(QStringLiteral("qrc:/Orvanta/Views/Main.qml"));
 }
 
+QUrl miniPlayer() {
+    return QUrl(QStringLiteral("qrc:/Orvanta/Views/MiniPlayer.qml"));
+}
+
+QUrl trayPlayer() {
+    return QUrl(QStringLiteral("qrc:/Orvanta/Views/TrayPlayer.qml"));
+}
+
 }  // namespace orvanta::ViewsSetup

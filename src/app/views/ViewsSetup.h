@@ -17,8 +17,11 @@ void prepareApplication();
 // Once per engine: the C++ view types.
 void registerTypes();
 
-// The main window's QML file.
+// The windows' QML files: the main window, the mini player and the tray's
+// player.
 QUrl mainWindow();
+QUrl miniPlayer();
+QUrl trayPlayer();
 
 }  // namespace ViewsSetup
 

@@ -65,8 +65,9 @@ struct ModelHarness {
     // A later start: the first-start stations were added before.
     void markSeeded() { preferences.setBoolean(RadioModel::seededKey, true); }
 
-    RadioModel& make(bool integration = true) {
-        model.reset();
+    // Stand-ins for everything the model is built over; the fakes stay
+    // reachable through the members above.
+    RadioServices services() {
         RadioServices services;
         services.clock = &clock;
         auto fakeEngine = std::make_unique<FakePlaybackEngine>();
@@ -94,7 +95,12 @@ struct ModelHarness {
             sleepWatch = fake.get();
             return fake;
         };
-        model = std::make_unique<RadioModel>(preferences, std::move(services), integration);
+        return services;
+    }
+
+    RadioModel& make(bool integration = true) {
+        model.reset();
+        model = std::make_unique<RadioModel>(preferences, services(), integration);
         return *model;
     }
 

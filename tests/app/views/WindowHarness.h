@@ -70,7 +70,10 @@ struct WindowHarness {
     QQuickWindow* window = nullptr;
 
     // Loads and shows the main window over the model `h` made.
-    bool show(QSize size = QSize(1180, 710)) {
+    bool show(QSize size = QSize(1180, 710)) { return showWindow(ViewsSetup::mainWindow(), size); }
+
+    // Loads and shows one of the windows (ViewsSetup's files) over the model.
+    bool showWindow(const QUrl& file, QSize size = QSize()) {
         ViewsSetup::registerTypes();
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->setInitialProperties({
@@ -78,13 +81,14 @@ struct WindowHarness {
             {QStringLiteral("shell"), QVariant::fromValue(&shell)},
             {QStringLiteral("clipboard"), QVariant::fromValue(&clipboard)},
         });
-        engine->load(ViewsSetup::mainWindow());
+        engine->load(file);
         if (engine->rootObjects().isEmpty())
             return false;
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         if (!window)
             return false;
-        window->resize(size);
+        if (size.isValid())
+            window->resize(size);
         window->show();
         window->requestActivate();
         return QTest::qWaitForWindowExposed(window);
