@@ -72,10 +72,11 @@ struct Shooter {
         }
         return nullptr;
     }
-    void shot(const QString& name) {
+    void shot(const QString& name) { shotOf(window(), name); }
+    void shotOf(QQuickWindow* shown, const QString& name) {
         QTest::qWait(400);
         const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-        if (!window()->grabWindow().save(path)) {
+        if (!shown || !shown->grabWindow().save(path)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             ++failures;
             return;
@@ -149,11 +150,20 @@ int main(int argc, char** argv) {
 
     // A first start: the house programmes, nothing played, no own stations.
     shooter.shot("01-idle-empty-personal");
+    app.showMiniPlayer();
+    shooter.shotOf(app.miniWindow(), "09-mini-idle");
+    app.showMainWindow();
+    app.toggleTrayPlayer();
+    shooter.shotOf(app.trayWindow(), "10-tray-three-stations");
+    app.toggleTrayPlayer();
 
     model.togglePlayback();
     shooter.waitFor([&] { return model.isPlaying(); }, "playing");
     QTest::qWait(2500);  // the spectrum fills
     shooter.shot("02-playing");
+    app.showMiniPlayer();
+    shooter.shotOf(app.miniWindow(), "11-mini-playing");
+    app.showMainWindow();
 
     icecast.setTitle(
         QStringLiteral("Святослав Вакарчук та Оркестр Національної філармонії - Найдовша пісня про "
@@ -207,6 +217,17 @@ int main(int argc, char** argv) {
     model.togglePlayback();
     app.mainWindow()->resize(940, 610);
     shooter.shot("08-narrowest-window");
+
+    // Enough stations for the tray's list to scroll.
+    for (int n = 1; n <= 4; ++n) {
+        [[maybe_unused]] auto added = playback.savePersonalStation(
+            std::nullopt, QStringLiteral("Станція %1").arg(n),
+            QStringLiteral("https://radio%1.example.com/live.mp3").arg(n), std::nullopt, false);
+    }
+    QTest::qWait(300);
+    app.toggleTrayPlayer();
+    shooter.shotOf(app.trayWindow(), "12-tray-eight-stations");
+    app.toggleTrayPlayer();
 
     playback.pause(PauseReason::user);
     return shooter.failures == 0 ? 0 : 1;

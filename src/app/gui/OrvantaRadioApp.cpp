@@ -157,8 +157,10 @@ void OrvantaRadioApp::toggleTrayPlayer() {
     QPoint place(anchor.x() - size.width() / 2,
                  below ? (icon.isValid() ? icon.bottom() + 6 : anchor.y() + 12)
                        : (icon.isValid() ? icon.top() - 6 : anchor.y() - 12) - size.height());
-    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    place.setX(
+        std::clamp(place.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+    place.setY(
+        std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
     trayWindow_->setPosition(place);
     trayWindow_->show();
     trayWindow_->raise();

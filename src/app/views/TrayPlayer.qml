@@ -150,7 +150,9 @@ Window {
                 spacing: 2
                 boundsBehavior: Flickable.StopAtBounds
                 model: tray.model.playback.visibleStations
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: ScrollBar {
+                    policy: stations.contentHeight > stations.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
                 delegate: StationRow {
                     width: stations.width
                     height: 44

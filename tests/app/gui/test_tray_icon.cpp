@@ -99,8 +99,10 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, 30000),
                  qPrintable(output + QString::fromUtf8(program.readAll())));
         const QString item = watcher.items().first();
+        // A bus name alone means the item sits at the usual path.
         const QString service = item.section(u'/', 0, 0);
-        const QString path = u'/' + item.section(u'/', 1);
+        const QString path =
+            item.contains(u'/') ? u'/' + item.section(u'/', 1) : u"/StatusNotifierItem"_qs;
 
         busCall(environment, {"--dest=" + service, path, "org.kde.StatusNotifierItem.Activate",
                               "int32:10", "int32:10"});

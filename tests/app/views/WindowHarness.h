@@ -34,16 +34,19 @@ public:
     int quits = 0;
 };
 
-// Warnings and errors printed anywhere in the process while it lives.
+// Warnings and errors printed anywhere in the process while it lives. Logs
+// may nest (two harnesses in one test): each line goes to the innermost.
 class WarningLog {
 public:
-    WarningLog() {
+    WarningLog() : outer_(current()) {
         current() = this;
-        previous_ = qInstallMessageHandler(&WarningLog::handle);
+        if (!outer_)
+            previous() = qInstallMessageHandler(&WarningLog::handle);
     }
     ~WarningLog() {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
+        current() = outer_;
+        if (!outer_)
+            qInstallMessageHandler(previous());
     }
     QStringList lines;
 
@@ -52,13 +55,17 @@ private:
         static WarningLog* log = nullptr;
         return log;
     }
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (current() && type != QtDebugMsg && type != QtInfoMsg)
             current()->lines.append(message);
-        if (current() && current()->previous_)
-            current()->previous_(type, context, message);
+        if (previous())
+            previous()(type, context, message);
     }
-    QtMessageHandler previous_ = nullptr;
+    WarningLog* outer_;
 };
 
 struct WindowHarness {

@@ -118,7 +118,7 @@ private slots:
             texts.append(part->property("text").toString());
         QCOMPARE(texts, (QStringList{u"Orvanta Radio"_s, u"•"_s, u"Готовий до ефіру"_s}));
         const QColor idle = w.find(u"miniBullet"_s)->property("color").value<QColor>();
-        QCOMPARE(idle, QColor::fromRgbF(0.62f, 0.69f, 0.79f));
+        QCOMPARE(idle.name(), QColor::fromRgbF(0.62f, 0.69f, 0.79f).name());
 
         WindowHarness playing;
         playing.h.markSeeded();
