@@ -1,4 +1,4 @@
-#include "ModelHarness.h"
+#include "WindowHarness.h"
 #include "app/gui/OrvantaRadioApp.h"
 #include "app/views/ViewsSetup.h"
 
@@ -15,11 +15,7 @@ class AppShellTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        ViewsSetup::prepareApplication();
-    }
+    void initTestCase() { prepareOffscreenViews(); }
 
     void theMainWindowAndTheMiniPlayerTakeTurns() {
         ModelHarness h;

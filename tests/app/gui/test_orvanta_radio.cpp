@@ -1,4 +1,5 @@
 #include "PrivateDbus.h"
+#include "ProgramEnvironment.h"
 #include "TemporaryHome.h"
 
 #include <QProcess>
@@ -16,18 +17,8 @@ private slots:
         TemporaryHome home;
         PrivateDbus bus;
         QVERIFY(bus.start());
-        QProcessEnvironment environment = bus.clientEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("QT_QUICK_BACKEND", "software");
-        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        // Nothing reaches the network: the catalog origin is a closed port.
-        environment.insert("ORVANTA_CATALOG_URL", "https://127.0.0.1:9");
-        environment.insert("ORVANTA_IMAGE_URL", "https://127.0.0.1:9");
-        environment.insert("ORVANTA_AUDIO_SINK", "fakesink");
-        environment.insert("QT_LOGGING_RULES", "com.orvanta.radio.Desktop.info=true");
+        const QProcessEnvironment environment =
+            programEnvironment(bus, "offscreen", home.filePath("runtime"));
 
         QProcess first;
         first.setProcessEnvironment(environment);

@@ -1,4 +1,5 @@
 #include "PrivateDbus.h"
+#include "ProgramEnvironment.h"
 #include "TemporaryHome.h"
 
 #include <QDBusAbstractAdaptor>
@@ -73,18 +74,8 @@ private slots:
                                           QDBusConnection::ExportAllContents));
         QVERIFY(connection.registerService("org.kde.StatusNotifierWatcher"));
 
-        QProcessEnvironment environment = bus.clientEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.remove("QT_QPA_PLATFORMTHEME");
-        environment.insert("QT_QUICK_BACKEND", "software");
-        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        environment.insert("ORVANTA_CATALOG_URL", "https://127.0.0.1:9");
-        environment.insert("ORVANTA_IMAGE_URL", "https://127.0.0.1:9");
-        environment.insert("ORVANTA_AUDIO_SINK", "fakesink");
-        environment.insert("QT_LOGGING_RULES", "com.orvanta.radio.App.info=true");
+        const QProcessEnvironment environment =
+            programEnvironment(bus, "xcb", home.filePath("runtime"));
 
         QProcess program;
         program.setProcessEnvironment(environment);

@@ -9,6 +9,7 @@
 #include "app/views/Clipboard.h"
 #include "app/views/ViewsSetup.h"
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -67,6 +68,14 @@ private:
     }
     WarningLog* outer_;
 };
+
+// Once per test program: windows offscreen on the software scene graph, with
+// the program's own look.
+inline void prepareOffscreenViews() {
+    qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    ViewsSetup::prepareApplication();
+}
 
 struct WindowHarness {
     WarningLog warnings;

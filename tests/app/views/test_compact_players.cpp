@@ -24,11 +24,7 @@ class CompactPlayersTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        ViewsSetup::prepareApplication();
-    }
+    void initTestCase() { prepareOffscreenViews(); }
 
     void theTrayListGrowsToFiveRowsThenScrolls_data() {
         QTest::addColumn<int>("stations");

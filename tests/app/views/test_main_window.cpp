@@ -39,11 +39,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        ViewsSetup::prepareApplication();
-    }
+    void initTestCase() { prepareOffscreenViews(); }
 
     void clickingARowPlaysIt() {
         WindowHarness w;
