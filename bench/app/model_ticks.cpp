@@ -1,13 +1,15 @@
 // The application model's cost per second of playing when nothing changes:
 // 200 personal stations, one playing, and the once-a-second tick driven by a
 // manual clock. Reports the time per tick and how many change signals the
-// model sent (there should be none).
+// model sent (there should be none); then the cost of one announced change
+// (the listener steps to the next station) with the same list.
 //   bench_model_ticks [TICKS]
 
 #include "ModelHarness.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QSignalSpy>
 
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const int ticks = argc > 1 ? std::max(1, atoi(argv[1])) : 20000;
+    // The playback log would measure the terminal, not the model.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.orvanta.radio.*.info=false"));
 
     ModelHarness h;
     h.markSeeded();
@@ -54,5 +58,13 @@ int main(int argc, char** argv) {
         signals_ += spy->count();
     std::printf("%d ticks, 200 stations, playing: %.2f µs per tick, %lld change signals\n", ticks,
                 double(elapsed) / ticks / 1000.0, static_cast<long long>(signals_));
+
+    const int steps = 500;
+    timer.restart();
+    for (int step = 0; step < steps; ++step)
+        h.c().step(1);
+    const qint64 stepping = timer.nsecsElapsed();
+    std::printf("%d station steps, 200 stations: %.1f µs per step\n", steps,
+                double(stepping) / steps / 1000.0);
     return 0;
 }

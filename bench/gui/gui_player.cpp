@@ -11,24 +11,19 @@
 // Strawberry and xdotool for the benchmark only and starts Xvfb.
 //   bench_gui_player PROGRAM [RUNS] [SECONDS]
 
-#include "IcecastServer.h"
-#include "PrivateDbus.h"
-#include "PulseAudioServer.h"
-#include "TestCertificates.h"
-#include "TestServer.h"
+#include "LocalBroadcast.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
-using namespace orvanta::test;
+using namespace orvanta::bench;
 
 namespace {
 
@@ -37,28 +32,6 @@ struct Figures {
     double cpuSeconds = -1;
     double residentMiB = -1;
 };
-
-// User and system CPU seconds of a process.
-double cpuSecondsOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
-}
-
-double residentMiBOf(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 // Seconds until a visible window whose name matches `name` exists, or -1.
 double waitForWindow(const QElapsedTimer& since, const QString& name,
@@ -92,15 +65,11 @@ Figures measure(const QString& program, const QStringList& arguments, const QStr
     Figures figures;
     figures.firstWindowSeconds = waitForWindow(launched, windowName, environment);
     startPlaying(environment);
-    const double cpuBefore = cpuSecondsOf(player.processId());
+    const double cpuBefore = cpuSeconds(player.processId());
     QThread::sleep(seconds);
-    figures.cpuSeconds = cpuSecondsOf(player.processId()) - cpuBefore;
-    figures.residentMiB = residentMiBOf(player.processId());
-    player.terminate();
-    if (!player.waitForFinished(10000)) {
-        player.kill();
-        player.waitForFinished();
-    }
+    figures.cpuSeconds = cpuSeconds(player.processId()) - cpuBefore;
+    figures.residentMiB = residentMiB(player.processId());
+    stopProcess(player);
     return figures;
 }
 
@@ -121,41 +90,14 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     const int seconds = argc > 3 ? std::max(1, atoi(argv[3])) : 60;
 
-    const TestCertificates& certificates = TestCertificates::instance();
-    IcecastServer icecast;
-    NginxServer nginx;
-    PulseAudioServer pulse;
-    PrivateDbus bus;
-    if (!icecast.start("/worship.mp3"))
+    LocalBroadcast broadcast;
+    if (!broadcast.start())
         return 1;
-    NginxServer::Options options;
-    options.tlsServerConfig =
-        QStringLiteral("location = /worship { %1 }\nlocation = /worship.mp3 { %1 }\n")
-            .arg(NginxServer::relayTo(icecast.port(), "/worship.mp3"));
-    options.plainServerConfig = QStringLiteral("location = /worship.mp3 { %1 }\n")
-                                    .arg(NginxServer::relayTo(icecast.port(), "/worship.mp3"));
-    if (!nginx.start(options) || !pulse.start() || !bus.start())
-        return 1;
-
-    QProcessEnvironment environment = bus.clientEnvironment(pulse.environment());
-    environment.insert("ORVANTA_CA_FILE", certificates.caFile);
-    environment.insert("ORVANTA_CATALOG_URL", nginx.httpsUrl("").toString());
-    environment.insert("ORVANTA_IMAGE_URL", nginx.httpsUrl("").toString());
-    environment.insert("ORVANTA_AUDIO_SINK", "pulsesink");
+    QProcessEnvironment environment = broadcast.environment();
     environment.insert("QT_QUICK_BACKEND", "software");
-
-    const auto playOverMpris = [](const QProcessEnvironment& env) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QProcess control;
-            control.setProcessEnvironment(env);
-            control.start("playerctl", {"--player=orvantaradio", "play"});
-            control.waitForFinished();
-            if (control.exitCode() == 0)
-                return;
-            QThread::msleep(100);
-        }
-    };
-    const QString plainStream = nginx.httpUrl("/worship.mp3").toString();
+    // Strawberry trusts only the system's certificates: it plays the plain
+    // relay of the same stream.
+    const QString plainStream = broadcast.plainStream();
 
     std::vector<double> ownWindow, ownCpu, ownRss, peerWindow, peerCpu, peerRss;
     for (int run = 0; run < runs; ++run) {

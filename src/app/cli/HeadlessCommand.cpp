@@ -1,5 +1,5 @@
 #include "app/model/RadioModel.h"
-#include "app/system/MprisNames.h"
+#include "app/system/MprisSession.h"
 #include "app/wiring/SystemServices.h"
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
@@ -12,27 +12,15 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 
 #include <cstdio>
 
 namespace orvanta::cli {
 
-namespace {
-
-// Another instance already plays on this desktop session: the listener
-// drives that one.
-bool anotherPlayerRuns() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    return bus.interface()->isServiceRegistered(mpris::busName).value();
-}
-
-}  // namespace
-
 int headless(const HeadlessArguments& arguments) {
-    if (anotherPlayerRuns()) {
+    // Another instance already plays on this desktop session: the listener
+    // drives that one.
+    if (isRunningInstanceOn(QDBusConnection::sessionBus())) {
         const QByteArray message = text::headlessAlreadyRunning.toUtf8();
         std::fwrite(message.constData(), 1, size_t(message.size()), stderr);
         return 0;

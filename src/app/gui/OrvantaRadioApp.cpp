@@ -39,7 +39,15 @@ OrvantaRadioApp::OrvantaRadioApp(PreferenceStore& preferences, RadioServices ser
 
 OrvantaRadioApp::~OrvantaRadioApp() = default;
 
-QQuickWindow* OrvantaRadioApp::makeWindow(const QUrl& file, const QVariantMap& properties) {
+QQuickWindow* OrvantaRadioApp::makeWindow(const QUrl& file) {
+    // Every window takes the same properties.
+    const QVariantMap properties{
+        {QStringLiteral("model"), QVariant::fromValue(&model_)},
+        {QStringLiteral("shell"), QVariant::fromValue(this)},
+        {QStringLiteral("clipboard"), QVariant::fromValue(&clipboard_)},
+        {QStringLiteral("spectrum"), QVariant::fromValue(&spectrum_)},
+        {QStringLiteral("reduceMotion"), reduceMotion_},
+    };
     QQmlComponent component(&engine_, file);
     QObject* made = component.createWithInitialProperties(properties);
     if (!made) {
@@ -52,23 +60,10 @@ QQuickWindow* OrvantaRadioApp::makeWindow(const QUrl& file, const QVariantMap& p
 
 bool OrvantaRadioApp::start(bool reduceMotion) {
     ViewsSetup::registerTypes();
-    const QVariantMap properties{
-        {QStringLiteral("model"), QVariant::fromValue(&model_)},
-        {QStringLiteral("shell"), QVariant::fromValue(this)},
-        {QStringLiteral("spectrum"), QVariant::fromValue(&spectrum_)},
-        {QStringLiteral("reduceMotion"), reduceMotion},
-    };
-    QVariantMap withClipboard = properties;
-    withClipboard.insert(QStringLiteral("clipboard"), QVariant::fromValue(&clipboard_));
-    mainWindow_ = makeWindow(ViewsSetup::mainWindow(), withClipboard);
-    miniWindow_ = makeWindow(ViewsSetup::miniPlayer(), properties);
-    trayWindow_ = makeWindow(ViewsSetup::trayPlayer(), withClipboard);
-    if (!mainWindow_ || !miniWindow_ || !trayWindow_)
+    reduceMotion_ = reduceMotion;
+    mainWindow_ = makeWindow(ViewsSetup::mainWindow());
+    if (!mainWindow_)
         return false;
-    connect(trayWindow_, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible)
-            trayPlayerHidden_.start();
-    });
     makeTrayIcon();
     showMainWindow();
     return true;
@@ -114,6 +109,25 @@ void OrvantaRadioApp::trayActivated(QSystemTrayIcon::ActivationReason reason) {
         model_.togglePlayback();
 }
 
+QQuickWindow* OrvantaRadioApp::miniWindow() {
+    if (!miniWindow_)
+        miniWindow_ = makeWindow(ViewsSetup::miniPlayer());
+    return miniWindow_;
+}
+
+QQuickWindow* OrvantaRadioApp::trayWindow() {
+    if (!trayWindow_) {
+        trayWindow_ = makeWindow(ViewsSetup::trayPlayer());
+        if (trayWindow_) {
+            connect(trayWindow_, &QWindow::visibleChanged, this, [this](bool visible) {
+                if (!visible)
+                    trayPlayerHidden_.start();
+            });
+        }
+    }
+    return trayWindow_;
+}
+
 void OrvantaRadioApp::showMainWindow() {
     if (!mainWindow_)
         return;
@@ -125,17 +139,18 @@ void OrvantaRadioApp::showMainWindow() {
 }
 
 void OrvantaRadioApp::showMiniPlayer() {
-    if (!miniWindow_)
+    QQuickWindow* mini = miniWindow();
+    if (!mini)
         return;
-    miniWindow_->show();
-    miniWindow_->raise();
-    miniWindow_->requestActivate();
+    mini->show();
+    mini->raise();
+    mini->requestActivate();
     if (mainWindow_)
         mainWindow_->hide();
 }
 
 void OrvantaRadioApp::toggleTrayPlayer() {
-    if (!trayWindow_)
+    if (!trayWindow())
         return;
     if (trayWindow_->isVisible()) {
         trayWindow_->close();

@@ -32,14 +32,17 @@ public:
                     QObject* parent = nullptr);
     ~OrvantaRadioApp() override;
 
-    // Loads the windows and shows the main one; false when QML could not be
-    // loaded. The tray icon is made when the desktop has a tray.
+    // Loads and shows the main window; false when QML could not be loaded.
+    // The tray icon is made when the desktop has a tray. The mini player and
+    // the tray's player are made when first wanted, so that starting costs
+    // one window.
     bool start(bool reduceMotion);
 
     RadioModel& model() { return model_; }
     QQuickWindow* mainWindow() const { return mainWindow_; }
-    QQuickWindow* miniWindow() const { return miniWindow_; }
-    QQuickWindow* trayWindow() const { return trayWindow_; }
+    // Made on first use; null when their QML cannot be loaded.
+    QQuickWindow* miniWindow();
+    QQuickWindow* trayWindow();
     QSystemTrayIcon* trayIcon() const { return trayIcon_.get(); }
     bool hasMiniPlayer() const { return true; }
 
@@ -53,7 +56,7 @@ public:
     Q_INVOKABLE void quit();
 
 private:
-    QQuickWindow* makeWindow(const QUrl& file, const QVariantMap& properties);
+    QQuickWindow* makeWindow(const QUrl& file);
     void makeTrayIcon();
     void updateTray();
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
@@ -62,6 +65,7 @@ private:
     Clipboard clipboard_;
     SpectrumSource spectrum_;
     QQmlApplicationEngine engine_;
+    bool reduceMotion_ = false;
     QPointer<QQuickWindow> mainWindow_;
     QPointer<QQuickWindow> miniWindow_;
     QPointer<QQuickWindow> trayWindow_;

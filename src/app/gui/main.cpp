@@ -1,7 +1,6 @@
 // orvanta-radio: the windowed program.
 
 #include "app/gui/OrvantaRadioApp.h"
-#include "app/system/MprisNames.h"
 #include "app/system/MprisSession.h"
 #include "app/views/ViewsSetup.h"
 #include "app/views/items/ReduceMotionSetting.h"
@@ -10,7 +9,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QEventLoop>
 
 namespace {
@@ -19,8 +17,7 @@ namespace {
 // window forward and ends.
 bool raisedRunningInstance() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() ||
-        !bus.interface()->isServiceRegistered(orvanta::mpris::busName).value())
+    if (!orvanta::isRunningInstanceOn(bus))
         return false;
     orvanta::Task<bool> asking = orvanta::askRunningInstanceToRaise(bus);
     QEventLoop loop;

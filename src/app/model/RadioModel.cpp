@@ -6,6 +6,7 @@
 #include "platform/Logging.h"
 #include "stations/CatalogAddress.h"
 
+#include <QHash>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -151,53 +152,61 @@ bool RadioModel::isPlaying() const {
     return coordinator_->state().phase == PlaybackPhase::playing;
 }
 
+// The coordinator's list models hold the visible stations and their two
+// sections as they were last announced; reading them costs nothing, where
+// asking the coordinator filters the whole list again.
+const QList<Station>& RadioModel::visibleStations() const {
+    return coordinator_->visibleStationModel()->stations();
+}
+
+qsizetype RadioModel::playableCount() const {
+    return std::ranges::count_if(coordinator_->stations(),
+                                 [](const Station& station) { return station.isPlayable(); });
+}
+
 std::optional<Station> RadioModel::displayStation() const {
     if (coordinator_->station())
         return coordinator_->station();
-    const QList<Station> visible = coordinator_->visibleStations();
+    const QList<Station>& visible = visibleStations();
     if (visible.isEmpty())
         return std::nullopt;
     return visible.first();
 }
 
 QString RadioModel::title() const {
+    return titleOf(displayStation());
+}
+
+QString RadioModel::titleOf(const std::optional<Station>& display) const {
     if (const auto& track = coordinator_->currentTrack()) {
         if (std::optional<QString> shown = track->displayTitle())
             return *shown;
     }
-    if (const std::optional<Station> station = displayStation())
-        return station->title;
-    return ModelTexts::noStationTitle;
+    return display ? display->title : ModelTexts::noStationTitle;
 }
 
 QString RadioModel::subtitle() const {
+    return subtitleOf(displayStation());
+}
+
+QString RadioModel::subtitleOf(const std::optional<Station>& display) const {
     if (const auto& track = coordinator_->currentTrack()) {
         if (std::optional<QString> artist = track->displayArtist())
             return *artist;
     }
-    return SP::genreLine(displayStation());
+    return SP::genreLine(display);
 }
 
 bool RadioModel::canStep() const {
-    return coordinator_->playableStations().size() >= 2;
+    return playableCount() >= 2;
 }
 
 QList<Station> RadioModel::featuredStations() const {
-    QList<Station> featured;
-    for (const Station& station : coordinator_->visibleStations()) {
-        if (SP::isFeatured(station))
-            featured.append(station);
-    }
-    return featured;
+    return coordinator_->featuredStationModel()->stations();
 }
 
 QList<Station> RadioModel::otherStations() const {
-    QList<Station> others;
-    for (const Station& station : coordinator_->visibleStations()) {
-        if (!SP::isFeatured(station))
-            others.append(station);
-    }
-    return others;
+    return coordinator_->otherStationModel()->stations();
 }
 
 std::optional<PersonalStation> RadioModel::personalStationFor(const Station& station) const {
@@ -209,10 +218,18 @@ std::optional<PersonalStation> RadioModel::personalStationFor(const Station& sta
 }
 
 QStringList RadioModel::personalOrder() const {
+    // One pass over each list: the order is read on every announced change.
+    QHash<QString, QString> keyOfStation;
+    for (const PersonalStation& personal : coordinator_->personalStations()) {
+        const QString id = personal.stationId();
+        if (!keyOfStation.contains(id))
+            keyOfStation.insert(id, personalKey(personal.id));
+    }
     QStringList order;
-    for (const Station& station : otherStations()) {
-        if (const std::optional<PersonalStation> personal = personalStationFor(station))
-            order.append(personalKey(personal->id));
+    for (const Station& station : coordinator_->otherStationModel()->stations()) {
+        const auto key = keyOfStation.constFind(station.id);
+        if (key != keyOfStation.constEnd())
+            order.append(*key);
     }
     return order;
 }
@@ -222,22 +239,29 @@ std::optional<QUrl> RadioModel::currentArtworkAddress() const {
 }
 
 QImage RadioModel::stationImage() const {
-    const std::optional<Station> station = displayStation();
-    if (station) {
-        if (auto picture = pictures_->picture(SP::stationArtworkURL(*station)))
+    return stationImageOf(displayStation());
+}
+
+QImage RadioModel::stationImageOf(const std::optional<Station>& display) const {
+    if (display) {
+        if (auto picture = pictures_->picture(SP::stationArtworkURL(*display)))
             return *picture;
     }
     return pictures_->fallback();
 }
 
 QImage RadioModel::artworkImage() const {
+    return artworkImageOf(displayStation());
+}
+
+QImage RadioModel::artworkImageOf(const std::optional<Station>& display) const {
     if (auto picture = pictures_->picture(currentArtworkAddress()))
         return *picture;
-    return stationImage();
+    return stationImageOf(display);
 }
 
 bool RadioModel::canPlay() const {
-    return !coordinator_->playableStations().isEmpty();
+    return playableCount() > 0;
 }
 
 QString RadioModel::qualityText() const {
@@ -291,16 +315,18 @@ RadioModel::Derived RadioModel::derive() const {
     derived.statusText = statusText();
     derived.isPlaying = isPlaying();
     derived.displayStation = displayStation();
-    derived.title = title();
-    derived.subtitle = subtitle();
-    derived.canStep = canStep();
-    derived.canPlay = canPlay();
+    const std::optional<Station>& display = derived.displayStation;
+    derived.title = titleOf(display);
+    derived.subtitle = subtitleOf(display);
+    const qsizetype playable = playableCount();
+    derived.canStep = playable >= 2;
+    derived.canPlay = playable > 0;
     derived.wantsPlayback = wantsPlayback();
     derived.isFailed = isFailed();
-    derived.qualityText = qualityText();
+    derived.qualityText = SP::qualityLine(display);
     derived.personalOrder = personalOrder();
-    derived.stationImageKey = stationImage().cacheKey();
-    derived.artworkImageKey = artworkImage().cacheKey();
+    derived.stationImageKey = stationImageOf(display).cacheKey();
+    derived.artworkImageKey = artworkImageOf(display).cacheKey();
     return derived;
 }
 
@@ -508,7 +534,7 @@ Task<Done> RadioModel::runRefresh() {
         if (address && !addresses.contains(*address))
             addresses.append(*address);
     };
-    for (const Station& station : coordinator_->visibleStations())
+    for (const Station& station : visibleStations())
         collect(SP::stationArtworkURL(station));
     collect(currentArtworkAddress());
     Task<Done> reloadingPictures = pictures_->reloadAll(addresses, coordinator_->artworkRevision());
@@ -524,7 +550,7 @@ Task<Done> RadioModel::runRefresh() {
 
 void RadioModel::prefetchPictures() {
     const qint64 revision = coordinator_->artworkRevision();
-    for (const Station& station : coordinator_->visibleStations())
+    for (const Station& station : visibleStations())
         pictures_->load(SP::stationArtworkURL(station), revision);
     pictures_->load(currentArtworkAddress(), revision);
     if (const std::optional<Station> station = displayStation())

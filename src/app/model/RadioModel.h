@@ -197,6 +197,14 @@ private:
         qint64 artworkImageKey = 0;
     };
     Derived derive() const;
+    // The parts of the derived values that depend on the display station,
+    // for derive() to find that station once.
+    QString titleOf(const std::optional<Station>& display) const;
+    QString subtitleOf(const std::optional<Station>& display) const;
+    QImage stationImageOf(const std::optional<Station>& display) const;
+    QImage artworkImageOf(const std::optional<Station>& display) const;
+    const QList<Station>& visibleStations() const;
+    qsizetype playableCount() const;
     void announceDerived();
     void coordinatorChanged();
     void replaceEditor();

@@ -18,16 +18,12 @@ const QList<Programme>& programmes() {
     return all;
 }
 
-std::optional<QString> housePath(const Station& station) {
-    if (!station.stream)
-        return std::nullopt;
-    return orvanta::housePath(station.stream->url);
-}
-
 namespace {
 
 const Programme* programmeOf(const Station& station) {
-    const std::optional<QString> path = housePath(station);
+    if (!station.stream)
+        return nullptr;
+    const std::optional<QString> path = housePath(station.stream->url);
     if (!path)
         return nullptr;
     const auto& all = programmes();
@@ -38,7 +34,7 @@ const Programme* programmeOf(const Station& station) {
 }  // namespace
 
 bool isFeatured(const Station& station) {
-    return programmeOf(station) != nullptr;
+    return station.stream && isHouseProgramme(station.stream->url);
 }
 
 QString genreLine(const std::optional<Station>& station) {

@@ -22,10 +22,8 @@ struct Programme {
 };
 const QList<Programme>& programmes();
 
-// The programme path of a station's stream after its ".mp3" form is mapped
-// to the plain one; none off the catalog server or without a stream.
-std::optional<QString> housePath(const Station& station);
-// Whether the station is one of the house programmes (the featured section).
+// Whether the station is one of the house programmes (the featured section,
+// as the coordinator's list models sort it).
 bool isFeatured(const Station& station);
 
 // The line under a station's name; none: no station at all.

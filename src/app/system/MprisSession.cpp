@@ -134,6 +134,12 @@ void MprisSession::playerPropertyChanged(const QString& property, const QVariant
     announcer_.changed(mpris::playerInterface, property, value);
 }
 
+bool isRunningInstanceOn(QDBusConnection bus) {
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    return bus.interface()->isServiceRegistered(mpris::busName).value();
+}
+
 Task<bool> askRunningInstanceToRaise(QDBusConnection bus, Clock& clock) {
     if (!bus.isConnected())
         co_return false;

@@ -70,4 +70,8 @@ struct MprisStart {
 // True when it answered within a few seconds on `clock`.
 Task<bool> askRunningInstanceToRaise(QDBusConnection bus, Clock& clock = Clock::system());
 
+// Whether an instance of the program already owns the player's bus name on
+// `bus` (false without a bus).
+bool isRunningInstanceOn(QDBusConnection bus);
+
 }  // namespace orvanta
