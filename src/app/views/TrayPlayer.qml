@@ -151,7 +151,7 @@ Window {
                 boundsBehavior: Flickable.StopAtBounds
                 model: tray.model.playback.visibleStations
                 ScrollBar.vertical: ScrollBar {
-                    policy: stations.contentHeight > stations.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    policy: stations.contentHeight > stations.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 }
                 delegate: StationRow {
                     width: stations.width
