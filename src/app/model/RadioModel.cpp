@@ -49,8 +49,9 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
         volume_ =
             boundedVolume(preferences_.number(volumeKey).value_or(defaultVolume), defaultVolume);
 
-    coordinator_ = std::make_unique<PlaybackCoordinator>(*engine_, *catalog_, clock_, preferences_,
-                                                         *photos_, PlaybackCoordinator::Options{});
+    coordinator_ =
+        std::make_unique<PlaybackCoordinator>(*engine_, *catalog_, clock_, preferences_, *photos_,
+                                              std::move(services.coordinatorOptions));
     if (services.imagePrefetch)
         coordinator_->setImagePrefetch(std::move(services.imagePrefetch));
     engine_->setVolume(static_cast<float>(volume_));

@@ -39,6 +39,9 @@ struct RadioServices {
     PlaybackCoordinator::ImagePrefetch imagePrefetch;
     // The network watch; empty: the system's.
     PlaybackCoordinator::NetworkWatchMaker makeNetworkWatch;
+    // The coordinator's hooks: cover search, station info discovery, the
+    // outside now-playing ids. Every one may be left empty.
+    PlaybackCoordinator::Options coordinatorOptions;
     // The cloud station library; empty: none.
     PlaybackCoordinator::LibraryMaker makeLibrary;
     // What the station editor runs on a chosen photo and on an address
