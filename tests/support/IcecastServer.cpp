@@ -31,12 +31,25 @@ QUrl IcecastServer::streamUrl() const {
 
 bool IcecastServer::start(const QString& mount) {
     mount_ = mount;
+    // A busy machine can stall the source: try again on a fresh port.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!startServer({mount}))
+            return false;
+        if (startSource())
+            return true;
+        reportFailure();
+        stop();
+    }
+    return false;
+}
+
+bool IcecastServer::startServer(const QStringList& mounts, quint16 port) {
     static const char* const configuration = R"(<icecast>
   <location>loopback</location>
   <admin>test@localhost</admin>
   <limits>
     <clients>20</clients>
-    <sources>4</sources>
+    <sources>12</sources>
     <queue-size>524288</queue-size>
     <client-timeout>30</client-timeout>
     <header-timeout>15</header-timeout>
@@ -66,22 +79,24 @@ bool IcecastServer::start(const QString& mount) {
     <errorlog>error.log</errorlog>
     <loglevel>2</loglevel>
   </logging>
-  <mount>
-    <mount-name>{{MOUNT}}</mount-name>
-    <charset>UTF-8</charset>
-  </mount>
-  <security>
+{{MOUNTS}}  <security>
     <chroot>0</chroot>
   </security>
 </icecast>
 )";
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        port_ = freeLoopbackPort();
+    QString mountBlocks;
+    for (const QString& mount : mounts)
+        mountBlocks += QStringLiteral(
+                           "  <mount>\n    <mount-name>%1</mount-name>\n"
+                           "    <charset>UTF-8</charset>\n  </mount>\n")
+                           .arg(mount);
+    for (int attempt = 0; attempt < (port ? 1 : 3); ++attempt) {
+        port_ = port ? port : freeLoopbackPort();
         const QString text =
             fillTemplate(QString::fromLatin1(configuration), {{"SOURCE", sourcePassword},
                                                               {"ADMIN", adminPassword},
                                                               {"PORT", QString::number(port_)},
-                                                              {"MOUNT", mount_},
+                                                              {"MOUNTS", mountBlocks},
                                                               {"DIR", dir_.path()}});
         QFile file(dir_.filePath("icecast.xml"));
         if (!file.open(QIODevice::WriteOnly))
@@ -94,10 +109,10 @@ bool IcecastServer::start(const QString& mount) {
         QStringList arguments = {"-c", file.fileName()};
         if (root)
             arguments = QStringList{"-u", "nobody", "--", "icecast2"} + arguments;
-        if (icecast_.start(program, arguments, port_) && startSource())
+        if (icecast_.start(program, arguments, port_))
             return true;
-        // A busy machine can lose the race for the port or stall the source;
-        // say what happened and try again on a fresh port.
+        // A busy machine can lose the race for the port; say what happened
+        // and try again on a fresh port.
         reportFailure();
         stop();
     }
@@ -106,25 +121,41 @@ bool IcecastServer::start(const QString& mount) {
 
 bool IcecastServer::startSource() {
     stopSource();
-    source_ = std::make_unique<QProcess>();
-    source_->setProcessChannelMode(QProcess::MergedChannels);
+    source_ = startSourceFor(mount_,
+                             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-ac",
+                              "2", "-c:a", "libmp3lame", "-b:a", "128k"},
+                             QStringLiteral("audio/mpeg"), QStringLiteral("mp3"));
+    return source_ != nullptr;
+}
+
+std::unique_ptr<QProcess> IcecastServer::startSourceFor(const QString& mount,
+                                                        const QStringList& inputAndCodec,
+                                                        const QString& contentType,
+                                                        const QString& format, bool waits) const {
+    auto source = std::make_unique<QProcess>();
+    source->setProcessChannelMode(QProcess::MergedChannels);
     const QString target = QStringLiteral("icecast://source:%1@127.0.0.1:%2%3")
                                .arg(sourcePassword)
                                .arg(port_)
-                               .arg(mount_);
-    source_->start(
-        "ffmpeg", {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                   "sine=frequency=440:sample_rate=44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a",
-                   "128k", "-content_type", "audio/mpeg", "-f", "mp3", target});
-    if (!source_->waitForStarted(10000))
-        return false;
+                               .arg(mount);
+    source->start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-re"} +
+                                inputAndCodec +
+                                QStringList{"-content_type", contentType, "-f", format, target});
+    if (!source->waitForStarted(10000))
+        return nullptr;
+    if (!waits || waitForMount(mount, *source))
+        return source;
+    return nullptr;
+}
+
+bool IcecastServer::waitForMount(const QString& mount, const QProcess& source) const {
     // The mount exists once icecast serves it to a listener.
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port_);
         if (socket.waitForConnected(500)) {
-            socket.write(QStringLiteral("GET %1 HTTP/1.0\r\n\r\n").arg(mount_).toLatin1());
+            socket.write(QStringLiteral("GET %1 HTTP/1.0\r\n\r\n").arg(mount).toLatin1());
             socket.waitForBytesWritten(500);
             QByteArray head;
             while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(500))
@@ -132,7 +163,7 @@ bool IcecastServer::startSource() {
             if (head.startsWith("HTTP/1.0 200") || head.startsWith("HTTP/1.1 200"))
                 return true;
         }
-        if (source_->state() == QProcess::NotRunning)
+        if (source.state() == QProcess::NotRunning)
             return false;
         QThread::msleep(100);
     }
@@ -166,7 +197,11 @@ void IcecastServer::stop() {
 }
 
 bool IcecastServer::setTitle(const QString& title) {
-    const QByteArray path = "/admin/metadata?mount=" + QUrl::toPercentEncoding(mount_) +
+    return setTitleOf(mount_, title);
+}
+
+bool IcecastServer::setTitleOf(const QString& mount, const QString& title) const {
+    const QByteArray path = "/admin/metadata?mount=" + QUrl::toPercentEncoding(mount) +
                             "&mode=updinfo&charset=UTF-8&song=" + QUrl::toPercentEncoding(title);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port_);

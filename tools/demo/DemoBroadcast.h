@@ -1,0 +1,62 @@
+#pragma once
+
+#include "DemoProgrammes.h"
+#include "IcecastServer.h"
+#include "TestServer.h"
+
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace orvanta::demo {
+
+// The demo broadcast on loopback: icecast with a looping programme per
+// mount, nginx over TLS in front of it as the catalog server and image host
+// (the catalog document, now-playing snapshots, station pictures, covers, a
+// live HLS stream), and the answers of the cover search hosts for the
+// invented tracks. Titles change every 20 to 40 seconds.
+class DemoBroadcast : public QObject {
+public:
+    explicit DemoBroadcast(QString mediaFolder, QObject* parent = nullptr);
+    ~DemoBroadcast() override;
+
+    // Brings up nginx; from then on `environment` is known. Quick.
+    bool startFrontDoor();
+    // Brings up icecast, the programmes and the title changes.
+    bool startProgrammes();
+
+    // NAME=VALUE lines that point the program at the demo.
+    QStringList environment() const;
+    QUrl origin() const { return nginx_.httpsUrl(QString()); }
+
+private:
+    struct OnAir {
+        const DemoProgramme* programme = nullptr;
+        int index = -1;
+        QTimer timer;
+    };
+
+    void nextTrack(OnAir& onAir);
+    void writeRoot(const QString& relativePath, const QByteArray& content) const;
+    void answer(QTcpSocket* socket);
+    QByteArray answerFor(const QUrl& request) const;
+    QUrl coverUrl(const QString& programmeId, int index, bool sized) const;
+
+    QString mediaFolder_;
+    test::NginxServer nginx_;
+    test::IcecastServer icecast_;
+    QTcpServer searchHost_;
+    quint16 icecastPort_ = 0;
+    std::vector<std::unique_ptr<QProcess>> sources_;
+    std::vector<std::unique_ptr<OnAir>> onAir_;
+    QRandomGenerator random_;
+};
+
+}  // namespace orvanta::demo

@@ -1,0 +1,231 @@
+#include "DemoProgrammes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringEncoder>
+
+namespace orvanta::demo {
+
+namespace {
+
+DemoTune tune(double bpm, QList<QList<int>> chords, bool drums, int notesPerBeat,
+              std::uint32_t seed) {
+    DemoTune result;
+    result.beatsPerMinute = bpm;
+    result.chords = std::move(chords);
+    result.hasDrums = drums;
+    result.arpeggioNotesPerBeat = notesPerBeat;
+    result.seed = seed;
+    return result;
+}
+
+QList<DemoProgramme> makeProgrammes() {
+    QList<DemoProgramme> programmes;
+    programmes.append(
+        {QStringLiteral("worship"),
+         QStringLiteral("Worship"),
+         QStringLiteral("Християнська музика"),
+         QStringLiteral("/worship.mp3"),
+         QStringLiteral("mp3"),
+         true,
+         tune(72, {{-7, -3, 0}, {-10, -7, -3}, {-14, -10, -7}, {-12, -8, -5}}, false, 2, 11),
+         {{QStringLiteral("Світлана Мирна"), QStringLiteral("Тихе світло"),
+           QStringLiteral("Ранкова молитва")},
+          {QStringLiteral("The Harbour Choir"), QStringLiteral("Still Waters"),
+           QStringLiteral("Harbour Songs")},
+          {QStringLiteral("Гурт Джерело"), QStringLiteral("Хвала на світанку"),
+           QStringLiteral("Джерело")},
+          {QStringLiteral("Anna Lowell"), QStringLiteral("Open Sky"), QStringLiteral("Open Sky")},
+          {QStringLiteral("Хор Благовіст"), QStringLiteral("Осанна"),
+           QStringLiteral("Святкові співи")}},
+         0,
+         TitleDamage::None});
+    programmes.append(
+        {QStringLiteral("ukraine"),
+         QStringLiteral("Українські хіти"),
+         QStringLiteral("Українська музика"),
+         QStringLiteral("/ukraine.mp3"),
+         QStringLiteral("mp3"),
+         true,
+         tune(104, {{-12, -9, -5}, {-7, -4, 0}, {-14, -10, -7}, {-9, -5, -2}}, true, 4, 23),
+         {{QStringLiteral("Карпатський вітер"), QStringLiteral("Полонина"),
+           QStringLiteral("Гори кличуть")},
+          {QStringLiteral("Оксана Дніпрова"), QStringLiteral("Зоряна ніч над Києвом"),
+           QStringLiteral("Місто")},
+          {QStringLiteral("Чорноморці"), QStringLiteral("Хвиля"), QStringLiteral("Море")},
+          {QStringLiteral("Ярослав Левчук"), QStringLiteral("Ти моя весна"),
+           QStringLiteral("Ти моя весна")},
+          {QStringLiteral("Гурт Соняшник"), QStringLiteral("Жовте поле"), QStringLiteral("Степ")},
+          {QStringLiteral("Марічка Гай"), QStringLiteral("Ґанок і ґердан"),
+           QStringLiteral("Ґанок")}},
+         2,
+         TitleDamage::Windows1251Bytes});
+    programmes.append(
+        {QStringLiteral("lounge"),
+         QStringLiteral("Lounge Music"),
+         QStringLiteral("Музика для відпочинку"),
+         QStringLiteral("/lounge.mp3"),
+         QStringLiteral("mp3"),
+         true,
+         tune(88, {{-7, -4, 0, 3}, {-14, -10, -7, -4}, {-9, -5, -2, 2}, {-12, -9, -5, -2}}, true, 2,
+              37),
+         {{QStringLiteral("Velvet Harbour"), QStringLiteral("Late Train to Lviv"),
+           QStringLiteral("Night Lines")},
+          {QStringLiteral("Mira Sol"), QStringLiteral("Amber Room"), QStringLiteral("Amber Room")},
+          {QStringLiteral("Тарас Оса"), QStringLiteral("Кава о півночі"),
+           QStringLiteral("Нічні розмови")},
+          {QStringLiteral("The Quiet Owls"), QStringLiteral("Slow Tide"),
+           QStringLiteral("Slow Tide")},
+          {QStringLiteral("Лаунж Ензо"), QStringLiteral("Дощ на Подолі"), QStringLiteral("Поділ")}},
+         2,
+         TitleDamage::Latin1Mojibake});
+    programmes.append(
+        {QStringLiteral("night-city"),
+         QStringLiteral("Нічне місто"),
+         QString(),
+         QStringLiteral("/night-city.aac"),
+         QStringLiteral("aac"),
+         false,
+         tune(92, {{-5, -2, 2}, {-9, -5, -2}, {-14, -10, -7}, {-10, -7, -3}}, true, 2, 41),
+         {{QStringLiteral("Neon Rivers"), QStringLiteral("City Lights"),
+           QStringLiteral("After Hours")},
+          {QStringLiteral("Дарка Вись"), QStringLiteral("Ліхтарі"), QStringLiteral("Ліхтарі")},
+          {QStringLiteral("Neon Rivers"), QStringLiteral("Midnight Tram"),
+           QStringLiteral("After Hours")}},
+         0,
+         TitleDamage::None});
+    programmes.append(
+        {QStringLiteral("mountain-morning"),
+         QStringLiteral("Гірський ранок"),
+         QString(),
+         QStringLiteral("/hls/mountain-morning.m3u8"),
+         QStringLiteral("hls"),
+         false,
+         tune(80, {{-4, 0, 3}, {-11, -7, -4}, {-9, -6, -2}, {-16, -12, -9}}, false, 2, 53),
+         {{QStringLiteral("Трембіта"), QStringLiteral("Ранок у горах"),
+           QStringLiteral("Верховина")}},
+         0,
+         TitleDamage::None});
+    return programmes;
+}
+
+QString damaged(const QString& text, TitleDamage damage) {
+    switch (damage) {
+        case TitleDamage::None:
+            return text;
+        case TitleDamage::Latin1Mojibake:
+            return QString::fromLatin1(text.toUtf8());
+        case TitleDamage::Windows1251Bytes: {
+            QStringEncoder encoder("windows-1251");
+            const QByteArray bytes =
+                encoder.isValid() ? QByteArray(encoder.encode(text)) : QByteArray();
+            return bytes.isEmpty() ? text : QString::fromLatin1(bytes);
+        }
+    }
+    return text;
+}
+
+QString isoDate(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+}  // namespace
+
+const QList<DemoProgramme>& demoProgrammes() {
+    static const QList<DemoProgramme> programmes = makeProgrammes();
+    return programmes;
+}
+
+QByteArray inBandTitle(const DemoProgramme& programme, int index) {
+    const DemoTrack& track = programme.playlist.at(index % programme.playlist.size());
+    const QString text = track.artist + QStringLiteral(" - ") + track.title;
+    const bool damage = programme.damageEvery > 0 && index % programme.damageEvery == 0;
+    return (damage ? damaged(text, programme.damage) : text).toUtf8();
+}
+
+QByteArray catalogDocument(const QUrl& origin) {
+    QJsonArray stations;
+    qint64 order = 10;
+    for (const DemoProgramme& programme : demoProgrammes()) {
+        if (!programme.inCatalog)
+            continue;
+        QUrl stream = origin;
+        stream.setPath(QLatin1Char('/') + programme.id);
+        stations.append(QJsonObject{
+            {QStringLiteral("id"), programme.id},
+            {QStringLiteral("title"), programme.title},
+            {QStringLiteral("subtitle"), programme.subtitle},
+            {QStringLiteral("sortOrder"), order},
+            {QStringLiteral("isVisible"), true},
+            {QStringLiteral("isEnabled"), true},
+            {QStringLiteral("stream"),
+             QJsonObject{{QStringLiteral("url"), stream.toString()},
+                         {QStringLiteral("mimeType"), QStringLiteral("audio/mpeg")},
+                         {QStringLiteral("bitrateKbps"), 128}}},
+        });
+        order += 10;
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("schemaVersion"), 1},
+                                     {QStringLiteral("stations"), stations}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray nowPlayingSnapshot(const QString& stationId, const DemoTrack& track, const QUrl& cover,
+                              int listeners, const QDateTime& since, const QDateTime& until) {
+    QJsonObject trackObject{{QStringLiteral("title"), track.title},
+                            {QStringLiteral("artist"), track.artist},
+                            {QStringLiteral("album"), track.album}};
+    if (cover.isValid())
+        trackObject.insert(QStringLiteral("artworkUrl"), cover.toString());
+    const QJsonObject snapshot{
+        {QStringLiteral("stationId"), stationId},
+        {QStringLiteral("eventId"),
+         stationId + QLatin1Char('-') + QString::number(since.toSecsSinceEpoch())},
+        {QStringLiteral("observedAt"), isoDate(since)},
+        {QStringLiteral("expiresAt"), isoDate(until)},
+        {QStringLiteral("status"), QStringLiteral("current")},
+        {QStringLiteral("track"), trackObject},
+        {QStringLiteral("listeners"),
+         QJsonObject{{QStringLiteral("count"), listeners},
+                     {QStringLiteral("status"), QStringLiteral("current")},
+                     {QStringLiteral("observedAt"), isoDate(since)},
+                     {QStringLiteral("expiresAt"), isoDate(until)}}},
+    };
+    return QJsonDocument(snapshot).toJson(QJsonDocument::Compact);
+}
+
+QByteArray trackSearchAnswer(const DemoTrack* track, const QUrl& cover) {
+    QJsonArray results;
+    if (track) {
+        results.append(QJsonObject{
+            {QStringLiteral("wrapperType"), QStringLiteral("track")},
+            {QStringLiteral("kind"), QStringLiteral("song")},
+            {QStringLiteral("artistName"), track->artist},
+            {QStringLiteral("trackName"), track->title},
+            {QStringLiteral("collectionName"), track->album},
+            {QStringLiteral("artworkUrl100"), cover.toString()},
+        });
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("resultCount"), results.size()},
+                                     {QStringLiteral("results"), results}})
+        .toJson(QJsonDocument::Compact);
+}
+
+const DemoTrack* findTrack(const QString& text) {
+    const QString folded = text.toCaseFolded();
+    for (const DemoProgramme& programme : demoProgrammes()) {
+        for (const DemoTrack& track : programme.playlist) {
+            if (folded.contains(track.title.toCaseFolded()) &&
+                folded.contains(track.artist.toCaseFolded()))
+                return &track;
+        }
+    }
+    return nullptr;
+}
+
+QString coverPath(const QString& programmeId, int index) {
+    return QStringLiteral("covers/%1-%2.jpg").arg(programmeId).arg(index);
+}
+
+}  // namespace orvanta::demo
