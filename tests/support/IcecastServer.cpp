@@ -112,10 +112,11 @@ bool IcecastServer::startSource() {
                                .arg(sourcePassword)
                                .arg(port_)
                                .arg(mount_);
-    source_->start(
-        "ffmpeg", {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i",
-                   "sine=frequency=440:sample_rate=44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a",
-                   "128k", "-content_type", "audio/mpeg", "-f", "mp3", target});
+    source_->start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi",
+                                         "-i", "sine=frequency=440:sample_rate=44100", "-ac", "2",
+                                         "-c:a", "libmp3lame", "-b:a", "128k", "-content_type",
+                                         "audio/mpeg", "-f", "mp3"} +
+                                 sourceOptions + QStringList{target});
     if (!source_->waitForStarted(10000))
         return false;
     // The mount exists once icecast serves it to a listener.

@@ -29,6 +29,10 @@ public:
     bool setTitle(const QString& title);
     QString mount() const { return mount_; }
 
+    // More ffmpeg options for the source client (such as "-ice_genre"),
+    // used from the next start of the source.
+    QStringList sourceOptions;
+
 private:
     void reportFailure() const;
 
