@@ -44,6 +44,10 @@ struct LimitedBody {
 // StreamResponseError (the latter two as status 415); transport failures
 // (time-outs, TLS) are passed on unchanged; cancellation is Cancelled.
 //
+// On top of the check, the discovery of a station's genre and logo for the
+// station list (StationInfoLookup.cpp, its rules in StationInfoRules.h and
+// HtmlIconLinks.h).
+//
 // Stateless: the probe may be dropped while its checks run, but the session
 // and the clock must outlive them. Used on the session's thread.
 class StreamProbe {
