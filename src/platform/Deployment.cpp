@@ -35,3 +35,38 @@ int catalogPort() {
 }
 
 }  // namespace orvanta::Deployment
+
+namespace orvanta::Deployment {
+
+QUrl stationDetailsBase() {
+    static const QUrl base = [] {
+        QUrl url =
+            originFromEnvironment("ORVANTA_STATION_DETAILS_URL", "https://api.luxnet.example");
+        url.setPath(QStringLiteral("/station-details/"));
+        return url;
+    }();
+    return base;
+}
+
+QUrl stationImagesOrigin() {
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_STATION_IMAGES_URL", "https://media.luxnet.example");
+    return origin;
+}
+
+QUrl broadcasterStreamOrigin() {
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_BROADCASTER_STREAM_URL", "https://stream.luxnet.example");
+    return origin;
+}
+
+QString broadcasterStreamHost() {
+    return broadcasterStreamOrigin().host().toLower();
+}
+
+int broadcasterStreamPort() {
+    const int port = broadcasterStreamOrigin().port(-1);
+    return port == 443 ? -1 : port;
+}
+
+}  // namespace orvanta::Deployment

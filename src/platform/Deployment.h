@@ -19,3 +19,21 @@ int catalogPort();
 
 }  // namespace Deployment
 }  // namespace orvanta
+
+namespace orvanta::Deployment {
+
+// The station-details service of the one outside broadcaster whose logos it
+// knows: its base address (ending in "/station-details/"), the host of its
+// images and the host of that broadcaster's streams. Overridden with
+// ORVANTA_STATION_DETAILS_URL, ORVANTA_STATION_IMAGES_URL and
+// ORVANTA_BROADCASTER_STREAM_URL, origins that keep the constants' paths.
+QUrl stationDetailsBase();
+QUrl stationImagesOrigin();
+QUrl broadcasterStreamOrigin();
+
+// The broadcaster's stream host (lower case) and the port its addresses
+// must carry: -1 means "absent or 443".
+QString broadcasterStreamHost();
+int broadcasterStreamPort();
+
+}  // namespace orvanta::Deployment

@@ -73,14 +73,25 @@ private slots:
         NginxServer nginx;
         NginxServer::Options options;
         options.tlsServerConfig =
-            "location = /stream { default_type audio/mpeg; add_header icy-genre Jazz; }";
+            "location = /stream { default_type audio/mpeg; add_header icy-genre \" Smooth  Jazz\";"
+            " add_header icy-logo /logo.png; }"
+            "location = /bare { default_type audio/mpeg; add_header icy-genre n/a; }";
         QVERIFY(nginx.start(options));
         QVERIFY(nginx.writeFile("stream", QByteArray(4096, '\0')));
+        QVERIFY(nginx.writeFile("bare", QByteArray(4096, '\0')));
         CliRun run = runCli({"probe", nginx.httpsUrl("/stream").toString()}, environment_);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.lines[0]["status"].toInt(), 200);
         QCOMPARE(run.lines[0]["mimeType"].toString(), QStringLiteral("audio/mpeg"));
-        QCOMPARE(run.lines[0]["genre"].toString(), QStringLiteral("Jazz"));
+        QCOMPARE(run.lines[0]["genre"].toString(), QStringLiteral("Smooth Jazz"));
+        QCOMPARE(run.lines[0]["logoUrl"].toString(), nginx.httpsUrl("/logo.png").toString());
+
+        // No usable genre and no logo: both keys are left out.
+        run = runCli({"probe", nginx.httpsUrl("/bare").toString()}, environment_);
+        QCOMPARE(run.status, 0);
+        QVERIFY(!run.lines[0].contains("genre"));
+        QVERIFY(!run.lines[0].contains("logoUrl"));
+        QCOMPARE(run.lines[0]["address"].toString(), nginx.httpsUrl("/bare").toString());
 
         run = runCli({"probe", nginx.httpsUrl("/missing").toString()}, environment_);
         QCOMPARE(run.status, 1);

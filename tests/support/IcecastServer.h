@@ -42,6 +42,10 @@ public:
     bool setTitleOf(const QString& mount, const QString& title) const;
     QString mount() const { return mount_; }
 
+    // More ffmpeg options for the source client (such as "-ice_genre"),
+    // used from the next start of the source.
+    QStringList sourceOptions;
+
 private:
     void reportFailure() const;
 

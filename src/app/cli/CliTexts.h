@@ -54,8 +54,10 @@ inline const QString cacheOption =
 // probe
 inline const QString probeSummary = QStringLiteral("the stream check of one address");
 inline const QString probeDescription = QStringLiteral(
-    "Checks one stream address as the player does before playing it: on success\n"
-    "{\"address\", \"finalUrl\", \"status\", \"mimeType\", \"genre\"};\n"
+    "Checks one stream address as the player does before playing it, then looks\n"
+    "for the station's genre and logo as the station list does: on success\n"
+    "{\"address\", \"finalUrl\", \"status\", \"mimeType\", \"genre\", \"logoUrl\"} (genre\n"
+    "and logo left out when none was found);\n"
     "on failure {\"error\", \"message\", \"permanent\", \"retryAfter\"} with exit status 1.");
 inline const QString probeAddress = QStringLiteral("The stream's address.");
 

@@ -7,16 +7,41 @@
 
 namespace orvanta::cli {
 
+namespace {
+
+// What the stream check passed on, and what the discovery then found.
+struct ProbeReport {
+    StreamCheckResult check;
+    StationGenreEntry info;
+};
+
+Task<Outcome<ProbeReport>> probeAndDiscover(WebUrl address) {
+    const StreamProbe probe;
+    const Outcome<StreamCheckResult> checked = co_await probe.resolve(std::move(address));
+    if (!checked)
+        co_return checked.propagate<ProbeReport>();
+    const Outcome<StationGenreEntry> info = co_await probe.stationInfo(*checked);
+    if (!info)
+        co_return info.propagate<ProbeReport>();
+    co_return ProbeReport{*checked, *info};
+}
+
+}  // namespace
+
 int probe(const WebUrl& address) {
-    StreamProbe probe;
     int status = 1;
-    probe.resolve(address).then(nullptr, [&status](const Outcome<StreamCheckResult>& result) {
+    probeAndDiscover(address).then(nullptr, [&status](const Outcome<ProbeReport>& result) {
         if (result.ok()) {
-            printLine({{"address", result->address.text()},
-                       {"finalUrl", result->finalUrl.toString()},
-                       {"status", result->status},
-                       {"mimeType", result->mimeType},
-                       {"genre", textOrNull(result->genre)}});
+            const StreamCheckResult& check = result->check;
+            QJsonObject object{{"address", check.address.text()},
+                               {"finalUrl", check.finalUrl.toString()},
+                               {"status", check.status},
+                               {"mimeType", check.mimeType}};
+            if (result->info.genre)
+                object.insert("genre", *result->info.genre);
+            if (result->info.logoURL)
+                object.insert("logoUrl", result->info.logoURL->text());
+            printLine(object);
             status = 0;
         } else if (result.failed()) {
             const EngineFailure failure = RadioPlaybackEngine::failureOfCheck(result.failure());

@@ -42,6 +42,13 @@ RadioServices::StreamCheck streamCheck(Clock& clock) {
     };
 }
 
+StationInfoDiscovery::Lookup stationInfoLookup(Clock& clock) {
+    auto probe = std::make_shared<const StreamProbe>(HttpSession::shared(), clock);
+    return [probe](WebUrl address, CancelToken token) {
+        return probe->stationInfo(std::move(address), std::move(token));
+    };
+}
+
 RadioServices systemServices(Clock& clock) {
     RadioServices services;
     services.clock = &clock;
@@ -63,6 +70,7 @@ RadioServices systemServices(Clock& clock) {
     };
     services.backing.push_back(loader);
     services.checkStream = streamCheck(clock);
+    services.coordinatorOptions.stationInfoLookup = stationInfoLookup(clock);
 
     // A missing bus is logged by the session itself; a name owned by another
     // instance is the front end's business before it builds a model.

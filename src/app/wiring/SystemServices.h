@@ -16,4 +16,9 @@ RadioServices systemServices(Clock& clock = Clock::system());
 // words the player uses for them.
 RadioServices::StreamCheck streamCheck(Clock& clock = Clock::system());
 
+// Genre and logo discovery for the personal stations' streams (the stream
+// check, then the station-details service and the station's web site), over
+// the shared HTTP session.
+StationInfoDiscovery::Lookup stationInfoLookup(Clock& clock = Clock::system());
+
 }  // namespace orvanta

@@ -50,6 +50,8 @@ struct ModelHarness {
     // a test sets them.
     RadioServices::PhotoPreparation preparePhoto;
     RadioServices::StreamCheck checkStream;
+    // The coordinator's hooks; none unless a test sets them.
+    PlaybackCoordinator::Options coordinatorOptions;
     // Made with the model; owned by it.
     FakePlaybackEngine* engine = nullptr;
     FakeStationServing* api = nullptr;
@@ -80,6 +82,7 @@ struct ModelHarness {
         services.loadImage = images.source();
         services.preparePhoto = preparePhoto;
         services.checkStream = checkStream;
+        services.coordinatorOptions = coordinatorOptions;
         services.makeNetworkWatch = [this] {
             auto watch = std::make_unique<FakeNetworkWatch>(true);
             network = watch.get();

@@ -23,8 +23,11 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(servers_.start(u"/live.mp3"_s, {{u"/relay/"_s, {}}},
-                               uR"(
+        servers_.icecast.sourceOptions = {u"-ice_genre"_s, u"Jazz"_s};
+        QVERIFY(servers_.start(
+            u"/live.mp3"_s,
+            {{u"/relay/"_s, {}}, {u"/with-logo/"_s, u"add_header icy-logo /logos/live.png;"_s}},
+            uR"(
             location = /page { default_type text/html; return 200 "<html></html>"; }
         )"_s));
         NginxServer::Options options;
@@ -77,6 +80,28 @@ private slots:
             QVERIFY(!editor.isSaving());
             QVERIFY(stations.isEmpty());
         }
+    }
+
+    // The program's discovery: a station saved in the editor gets the
+    // genre and logo its stream announces in its row.
+    void savedStationShowsWhatItsStreamAnnounces() {
+        ModelHarness h;
+        h.markSeeded();
+        h.checkStream = streamCheck(Clock::system());
+        h.coordinatorOptions.stationInfoLookup = stationInfoLookup(h.clock);
+        RadioModel& m = h.make();
+        m.showAddStation();
+        StationEditor& editor = *m.editor();
+        editor.setName(u"Джаз"_s);
+        editor.setAddress(servers_.nginx.httpsUrl(u"/with-logo/live.mp3"_s).toString());
+        editor.save();
+        QVERIFY(waitFor(*editor.saveTask()));
+        QCOMPARE(h.c().personalStations().size(), 1);
+
+        const auto listed = [&] { return h.c().listedStation(h.c().personalStations()[0]); };
+        QTRY_COMPARE(listed().subtitle, std::optional(u"Jazz"_s));
+        QCOMPARE(listed().artworkUrl->text(),
+                 servers_.nginx.httpsUrl(u"/logos/live.png"_s).toString());
     }
 };
 

@@ -1,0 +1,2 @@
+orvanta_fuzz_target(fuzz_html_links SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_html_links.cpp LIBS orvanta_stream_probe)
+orvanta_fuzz_target(fuzz_station_details SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_station_details.cpp LIBS orvanta_stream_probe)
