@@ -165,6 +165,16 @@ void DemoBroadcast::nextTrack(OnAir& onAir) {
                                  now.addSecs(seconds + 5)));
 }
 
+bool DemoBroadcast::setTitle(const QString& programmeId, const QString& title) {
+    for (auto& onAir : onAir_) {
+        if (onAir->programme->id == programmeId) {
+            onAir->timer.stop();
+            return icecast_.setTitleOf(onAir->programme->mount, title);
+        }
+    }
+    return false;
+}
+
 QUrl DemoBroadcast::coverUrl(const QString& programmeId, int index, bool sized) const {
     QString path = QLatin1Char('/') + coverPath(programmeId, index);
     if (sized)

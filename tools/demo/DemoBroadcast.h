@@ -32,6 +32,10 @@ public:
     // Brings up icecast, the programmes and the title changes.
     bool startProgrammes();
 
+    // Puts `title` on air on a programme and keeps it there (for pictures
+    // of a given title).
+    bool setTitle(const QString& programmeId, const QString& title);
+
     // NAME=VALUE lines that point the program at the demo.
     QStringList environment() const;
     QUrl origin() const { return nginx_.httpsUrl(QString()); }

@@ -1,12 +1,11 @@
 // Pictures of the program's windows in each state worth looking at, taken
-// from the real program against local test servers: icecast with a live
-// programme behind nginx over TLS (which also serves the station pictures),
-// a fresh home, and the software scene graph under Xvfb.
+// from the real program against the local demo broadcast (its programmes,
+// snapshots, pictures and covers), a fresh home, and the software scene
+// graph under Xvfb.
 //   orvanta-screenshots DIR      (scripts/screenshots starts it under Xvfb)
 
-#include "IcecastServer.h"
-#include "TestCertificates.h"
-#include "TestServer.h"
+#include "DemoBroadcast.h"
+#include "DemoMedia.h"
 #include "app/gui/OrvantaRadioApp.h"
 #include "app/views/ViewsSetup.h"
 #include "app/wiring/SystemServices.h"
@@ -29,7 +28,7 @@ using namespace orvanta::test;
 
 namespace {
 
-// A station picture of our own: a gradient with a few soft circles.
+// A photo of the listener's own: a gradient with a few soft circles.
 QByteArray pictureJpeg(QColor from, QColor to) {
     QImage image(600, 600, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -114,27 +113,15 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-radio"));
-    const TestCertificates& certificates = TestCertificates::instance();
-    IcecastServer icecast;
-    NginxServer nginx;
-    if (!icecast.start("/worship.mp3"))
+    const QString media = home.filePath("cache/orvanta-radio/demo");
+    demo::DemoBroadcast broadcast(media);
+    if (!demo::prepareDemoMedia(media) || !broadcast.startFrontDoor() ||
+        !broadcast.startProgrammes())
         return 1;
-    NginxServer::Options options;
-    options.tlsServerConfig =
-        QStringLiteral("location = /worship { %1 }\nlocation = /worship.mp3 { %2 }\n")
-            .arg(NginxServer::relayTo(icecast.port(), "/worship.mp3"),
-                 NginxServer::relayTo(icecast.port(), "/worship.mp3"));
-    nginx.writeFile("images/radio/worship.jpg",
-                    pictureJpeg(QColor(32, 90, 200), QColor(140, 60, 200)));
-    nginx.writeFile("images/radio/ukraine.jpg",
-                    pictureJpeg(QColor(20, 110, 220), QColor(240, 200, 40)));
-    nginx.writeFile("images/radio/lounge.jpg",
-                    pictureJpeg(QColor(200, 90, 60), QColor(60, 30, 120)));
-    if (!nginx.start(options))
-        return 1;
-    qputenv("ORVANTA_CA_FILE", certificates.caFile.toUtf8());
-    qputenv("ORVANTA_CATALOG_URL", nginx.httpsUrl("").toString().toUtf8());
-    qputenv("ORVANTA_IMAGE_URL", nginx.httpsUrl("").toString().toUtf8());
+    for (const QString& line : broadcast.environment()) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        qputenv(line.left(equals).toUtf8().constData(), line.mid(equals + 1).toUtf8());
+    }
     installAdditionalTrust();
 
     ViewsSetup::prepareApplication();
@@ -165,7 +152,8 @@ int main(int argc, char** argv) {
     shooter.shotOf(app.miniWindow(), "11-mini-playing");
     app.showMainWindow();
 
-    icecast.setTitle(
+    broadcast.setTitle(
+        QStringLiteral("worship"),
         QStringLiteral("Святослав Вакарчук та Оркестр Національної філармонії - Найдовша пісня про "
                        "зоряне небо над Карпатами і тихий вечір"));
     shooter.waitFor([&] { return model.title().contains(QStringLiteral("Найдовша")); },
@@ -173,9 +161,10 @@ int main(int argc, char** argv) {
     shooter.shot("03-long-cyrillic-title");
 
     // A station whose address answers 404 fails for good.
-    const auto dead =
-        playback.savePersonalStation(std::nullopt, QStringLiteral("Мертва станція"),
-                                     nginx.httpsUrl("/dead.mp3").toString(), std::nullopt, false);
+    const auto dead = playback.savePersonalStation(
+        std::nullopt, QStringLiteral("Мертва станція"),
+        broadcast.origin().resolved(QUrl(QStringLiteral("/dead.mp3"))).toString(), std::nullopt,
+        false);
     if (dead) {
         playback.select(dead->stationId());
         shooter.waitFor([&] { return model.isFailed(); }, "the failure");
