@@ -92,7 +92,6 @@ void CloudStationLibrary::setStore(std::shared_ptr<LibraryRecordStore> store) {
     store_ = std::move(store);
     account_.reset();
     configured_ = false;
-    detach(sync());
 }
 
 Task<Outcome<Done>> CloudStationLibrary::sync() {

@@ -56,7 +56,8 @@ public:
 
     // The store of the listener's account; null when none is configured
     // (a sync then ends at once). Another store is an account change: the
-    // account is read again and the folders prepared again, then a sync runs.
+    // next pass reads the account again and prepares the folders again; the
+    // caller asks for that pass.
     void setStore(std::shared_ptr<LibraryRecordStore> store);
     bool hasStore() const { return store_ != nullptr; }
 
