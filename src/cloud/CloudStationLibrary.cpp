@@ -124,6 +124,7 @@ Task<Outcome<Done>> CloudStationLibrary::runLoop() {
         if (result.cancelled())
             break;
         if (result.ok()) {
+            lastFailure_.reset();
             preferences_.remove(lastCloudErrorCodePreferenceKey);
             preferences_.remove(lastCloudErrorMessagePreferenceKey);
             preferences_.setText(lastCloudSyncPreferenceKey,
@@ -144,6 +145,7 @@ void CloudStationLibrary::handleFailure(const Failure& failure, int& conflicts) 
         again_ = true;
         return;
     }
+    lastFailure_ = failure;
     if (failure.domain == ErrorDomain::cloud) {
         preferences_.setInteger(lastCloudErrorCodePreferenceKey, failure.code);
         preferences_.setText(lastCloudErrorMessagePreferenceKey, failure.message);

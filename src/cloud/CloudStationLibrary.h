@@ -70,6 +70,8 @@ public:
     Task<Outcome<Done>> poll();
 
     bool isSyncing() const { return task_.has_value(); }
+    // Why the last pass failed; none after a pass that ended well.
+    const std::optional<Failure>& lastFailure() const { return lastFailure_; }
     bool hasScheduledRetry() const { return retryPending_; }
     std::optional<double> scheduledRetryDelay() const { return retryDelay_; }
 
@@ -94,6 +96,7 @@ private:
     bool retryPending_ = false;
     std::optional<double> retryDelay_;
     bool again_ = false;
+    std::optional<Failure> lastFailure_;
     std::optional<QString> account_;
     bool configured_ = false;
     std::unique_ptr<RepeatingTimer> pollTimer_;
