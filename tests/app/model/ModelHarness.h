@@ -50,6 +50,8 @@ struct ModelHarness {
     // a test sets them.
     RadioServices::PhotoPreparation preparePhoto;
     RadioServices::StreamCheck checkStream;
+    // The cloud library; none unless a test sets it.
+    PlaybackCoordinator::LibraryMaker makeLibrary;
     // Made with the model; owned by it.
     FakePlaybackEngine* engine = nullptr;
     FakeStationServing* api = nullptr;
@@ -80,6 +82,7 @@ struct ModelHarness {
         services.loadImage = images.source();
         services.preparePhoto = preparePhoto;
         services.checkStream = checkStream;
+        services.makeLibrary = makeLibrary;
         services.makeNetworkWatch = [this] {
             auto watch = std::make_unique<FakeNetworkWatch>(true);
             network = watch.get();
