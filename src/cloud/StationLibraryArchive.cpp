@@ -9,6 +9,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace orvanta {
@@ -43,7 +44,8 @@ std::optional<QString> stringValue(plist_t node) {
         return std::nullopt;
     uint64_t length = 0;
     const char* text = plist_get_string_ptr(node, &length);
-    if (!text)
+    // The encoder writes C strings: a text with a NUL would not come back whole.
+    if (!text || std::memchr(text, 0, length))
         return std::nullopt;
     return QString::fromUtf8(text, static_cast<qsizetype>(length));
 }

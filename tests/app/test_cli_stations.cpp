@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,37 @@ QProcessEnvironment computer(const QTemporaryDir& home) {
     environment.insert("ORVANTA_WEBDAV_PASSWORD", ApacheDavServer::password);
     return environment;
 }
+
+// A plain-HTTP relay to the server that passes everything on until a
+// request with the given method starts, and then holds it: a program caught
+// in the middle of that request.
+class HoldingRelay {
+public:
+    HoldingRelay(quint16 target, QByteArray method) : method_(std::move(method)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, target] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                auto* upstream = new QTcpSocket(client);
+                upstream->connectToHost(QHostAddress::LocalHost, target);
+                QObject::connect(client, &QTcpSocket::readyRead, [this, client, upstream] {
+                    const QByteArray bytes = client->readAll();
+                    if (bytes.contains(method_ + ' '))
+                        held = true;
+                    if (!held)
+                        upstream->write(bytes);
+                });
+                QObject::connect(upstream, &QTcpSocket::readyRead,
+                                 [client, upstream] { client->write(upstream->readAll()); });
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    bool held = false;
+
+private:
+    QByteArray method_;
+    QTcpServer server_;
+};
 
 QStringList titles(const CliRun& run) {
     QStringList result;
@@ -104,6 +137,36 @@ private slots:
         QCOMPARE(runCli({"sync", "--server", "http://dav.example/", "--user", "u"}, computer(first))
                      .status,
                  1);
+    }
+
+    void killedDuringAnUploadLosesNothing() {
+        QTemporaryDir home;
+        QDir().mkpath(server.davPath() + "/killed");
+        QFile::setPermissions(server.davPath() + "/killed", QFileDevice::Permissions(0x7777));
+        const QStringList sync = {"sync", "--server", server.url("/dav/killed/").toString(),
+                                  "--user", ApacheDavServer::user};
+        runCli({"stations", "add", "Перша", "https://a.example/live"}, computer(home));
+        QCOMPARE(runCli(sync, computer(home)).status, 0);
+        runCli({"stations", "add", "Друга", "https://b.example/live"}, computer(home));
+
+        // The same account (user@127.0.0.1) through a relay that holds the upload.
+        HoldingRelay relay(server.plainPort(), "PUT");
+        QProcess process;
+        process.setProcessEnvironment(computer(home));
+        process.start(QStringLiteral(CLI_PATH),
+                      {"sync", "--server",
+                       QStringLiteral("http://127.0.0.1:%1/dav/killed/").arg(relay.port()),
+                       "--user", ApacheDavServer::user});
+        QTRY_VERIFY_WITH_TIMEOUT(relay.held, 20000);
+        process.kill();
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+        QCOMPARE(titles(runCli({"stations", "list"}, computer(home))),
+                 (QStringList{"Перша", "Друга"}));
+        QCOMPARE(titles(runCli(sync, computer(home))), (QStringList{"Перша", "Друга"}));
+        QTemporaryDir other;
+        QCOMPARE(titles(runCli(sync, computer(other))), (QStringList{"Перша", "Друга"}));
     }
 };
 

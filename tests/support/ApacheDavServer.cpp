@@ -17,6 +17,7 @@ const char* const configuration = R"(
 ServerRoot "{{DIR}}"
 ServerName 127.0.0.1
 Listen 127.0.0.1:{{PORT}}
+Listen 127.0.0.1:{{PLAIN_PORT}}
 PidFile "{{DIR}}/httpd.pid"
 DefaultRuntimeDir "{{DIR}}/run"
 Mutex file:{{DIR}}/run default
@@ -39,10 +40,12 @@ StartServers 1
 ServerLimit 1
 ThreadsPerChild 16
 MaxRequestWorkers 16
-SSLEngine on
-SSLCertificateFile "{{CERT}}"
-SSLCertificateKeyFile "{{KEY}}"
 SSLSessionCache none
+<VirtualHost 127.0.0.1:{{PORT}}>
+    SSLEngine on
+    SSLCertificateFile "{{CERT}}"
+    SSLCertificateKeyFile "{{KEY}}"
+</VirtualHost>
 DocumentRoot "{{DIR}}/htdocs"
 DavLockDB "{{DIR}}/lock/DavLock"
 FileETag Digest
@@ -77,6 +80,10 @@ ApacheDavServer::~ApacheDavServer() {
 
 QUrl ApacheDavServer::url(const QString& path) const {
     return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(path));
+}
+
+QUrl ApacheDavServer::plainUrl(const QString& path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(plainPort_).arg(path));
 }
 
 QString ApacheDavServer::davPath() const {
@@ -119,11 +126,13 @@ bool ApacheDavServer::start(const QString& extraConfig) {
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
         port_ = freeLoopbackPort();
+        plainPort_ = freeLoopbackPort();
         const QString text = fillTemplate(QString::fromLatin1(configuration),
                                           {{"EXTRA", extraConfig},
                                            {"USER", userConfig},
                                            {"DIR", dir_.path()},
                                            {"PORT", QString::number(port_)},
+                                           {"PLAIN_PORT", QString::number(plainPort_)},
                                            {"CERT", certificates.server.certificate},
                                            {"KEY", certificates.server.key}});
         QFile file(dir_.filePath("httpd.conf"));

@@ -31,6 +31,10 @@ public:
     // https://127.0.0.1:<port><path>
     QUrl url(const QString& path) const;
     QUrl davFolder() const { return url(QStringLiteral("/dav/")); }
+    // The same server without TLS (loopback only), for relays that must read
+    // the requests.
+    quint16 plainPort() const { return plainPort_; }
+    QUrl plainUrl(const QString& path) const;
     // The file system folder behind /dav/.
     QString davPath() const;
     // Writes a file behind the server's back (readable and writable by it).
@@ -40,6 +44,7 @@ public:
 private:
     QTemporaryDir dir_;
     quint16 port_ = 0;
+    quint16 plainPort_ = 0;
     ServerProcess process_;
 };
 
