@@ -25,6 +25,9 @@ const char* const failingFolders = R"(
     RewriteRule ^ - [R=503]
     Header always set Retry-After "120"
 </Location>
+<Directory "{{DIR}}/htdocs/dav/noetag">
+    FileETag None
+</Directory>
 <Location /slow-down/>
     RewriteEngine on
     RewriteRule ^ - [R=429]
@@ -213,6 +216,25 @@ private slots:
         if (retry > 0)
             QCOMPARE(first->library.scheduledRetryDelay(), std::optional<double>(retry));
         QCOMPARE(letters(first->list.stations), QStringLiteral("a"));
+    }
+
+    void aServerWithoutETagsIsNeverWrittenBlindly() {
+        QVERIFY(server.writeFile(QStringLiteral("noetag/.keep"), {}));
+        QFile::setPermissions(server.davPath() + QStringLiteral("/noetag"),
+                              QFileDevice::Permissions(0x7777));
+        account.folder = server.url(QStringLiteral("/dav/noetag/"));
+        auto first = computer();
+        first->list.stations = {station('a')};
+        // Creating the file is safe without a tag (If-None-Match: *) ...
+        QVERIFY(first->sync().ok());
+        QVERIFY(!first->errorCode().has_value());
+        // ... but no change is ever saved over it.
+        first->list.stations.append(station('b'));
+        QVERIFY(first->sync().ok());
+        QCOMPARE(first->errorCode(), std::optional<qint64>(CloudError::serverRejectedRequest));
+        QVERIFY(first->preferences.text(lastCloudErrorMessagePreferenceKey)->contains("ETag"));
+        QVERIFY(!first->library.hasScheduledRetry());
+        QCOMPARE(first->store->saves, 1);
     }
 
     void stalledServerTimesOut() {
