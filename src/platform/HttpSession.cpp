@@ -116,7 +116,10 @@ std::shared_ptr<ReplyDriver> HttpSession::send(const HttpRequest& request) {
                                     : QNetworkRequest::PreferNetwork);
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
-    QNetworkReply* reply = manager_->get(networkRequest);
+    QNetworkReply* reply =
+        request.method == "GET"
+            ? manager_->get(networkRequest)
+            : manager_->sendCustomRequest(networkRequest, request.method, request.body);
     // Bound what Qt buffers ahead of a slow reader; the socket waits instead.
     reply->setReadBufferSize(1 << 20);
     // Drivers are often dropped from inside their own callbacks; they are

@@ -17,9 +17,12 @@ enum class CachePolicy {
     reloadIgnoringCache,  // never answer from local data; always ask the server
 };
 
-// A GET of an absolute HTTP(S) address.
+// A request to an absolute HTTP(S) address: a GET unless another method is
+// named (WebDAV's PROPFIND, PUT and MKCOL carry a body).
 struct HttpRequest {
     QUrl url;
+    QByteArray method = QByteArrayLiteral("GET");
+    QByteArray body;
     double timeout = 60.0;  // seconds without progress before the request fails
     CachePolicy cachePolicy = CachePolicy::protocolDefault;
     HttpHeaders headers;

@@ -66,7 +66,9 @@ public:
     using ArtworkQuery = orvanta::ArtworkQuery;
     using ImagePrefetch = NowPlayingTracker::ImagePrefetch;
     using NetworkWatchMaker = std::function<std::unique_ptr<NetworkWatch>()>;
-    using LibraryMaker = std::function<std::unique_ptr<StationLibrarySync>()>;
+    // Makes the cloud library for this coordinator and its preference store.
+    using LibraryMaker =
+        std::function<std::unique_ptr<StationLibrarySync>(PlaybackCoordinator&, PreferenceStore&)>;
 
     // Host hooks; every member may be left empty.
     struct Options {

@@ -83,7 +83,7 @@ void PlaybackCoordinator::applyLibraryStations(const QList<PersonalStation>& sta
 void PlaybackCoordinator::enableLibrarySync(const LibraryMaker& make) {
     if (librarySync_ || !make)
         return;
-    librarySync_ = make();
+    librarySync_ = make(*this, directory_.preferences());
     requestLibrarySync();
 }
 

@@ -60,6 +60,7 @@ public:
     bool hasStartedListening() const { return hasStartedListening_; }
     const QList<Station>& serverStations() const { return serverStations_; }
     bool showsServerStations() const { return showsServerStations_; }
+    PreferenceStore& preferences() const { return preferences_; }
 
     // Listed stations that are visible and enabled / that can be played.
     QList<Station> visibleStations() const;

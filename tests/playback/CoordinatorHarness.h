@@ -316,7 +316,7 @@ struct CoordinatorHarness {
 
     // The cloud library as a fake, made when the coordinator asks for it.
     void enableLibrarySync() {
-        coordinator->enableLibrarySync([this] {
+        coordinator->enableLibrarySync([this](PlaybackCoordinator&, PreferenceStore&) {
             auto sync = std::make_unique<FakeLibrarySync>();
             library = sync.get();
             return sync;

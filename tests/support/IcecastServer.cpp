@@ -121,11 +121,12 @@ bool IcecastServer::startServer(const QStringList& mounts, quint16 port) {
 
 bool IcecastServer::startSource() {
     stopSource();
-    source_ = startSourceFor(mount_,
-                             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-ac",
-                              "2", "-c:a", "libmp3lame", "-b:a", "128k"} +
-                                 sourceOptions,
-                             QStringLiteral("audio/mpeg"), QStringLiteral("mp3"));
+    source_ =
+        startSourceFor(mount_,
+                       QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                                   "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"} +
+                           sourceOptions,
+                       QStringLiteral("audio/mpeg"), QStringLiteral("mp3"));
     return source_ != nullptr;
 }
 

@@ -110,4 +110,33 @@ inline const QString playNeedsOneSource =
 inline const QString notSeconds =
     QStringLiteral("--seconds needs a number of seconds (0 or more), not \"%1\".");
 
+// stations
+inline const QString stationsSummary = QStringLiteral("list, add or remove personal stations");
+inline const QString stationsDescription = QStringLiteral(
+    "Works on the listener's personal stations (the program's own settings):\n"
+    "  stations list             one line per station\n"
+    "  stations add NAME URL     adds a station, prints it\n"
+    "  stations remove ID        removes a station, prints the rest\n"
+    "Each station is {\"id\", \"title\", \"url\", \"artworkFilename\"}; a refused\n"
+    "station or an unknown id prints {\"error\": {\"code\", \"message\"}} and exits 1.");
+inline const QString stationsAction = QStringLiteral("list, add NAME URL or remove ID.");
+inline const QString stationsNeedsAction =
+    QStringLiteral("stations needs list, add NAME URL or remove ID.");
+inline const QString noSuchStation = QStringLiteral("There is no personal station \"%1\".");
+
+// sync
+inline const QString syncSummary = QStringLiteral("sync the personal stations through WebDAV");
+inline const QString syncDescription = QStringLiteral(
+    "Runs one synchronisation of the personal stations with the WebDAV folder\n"
+    "the program is set up with (or --server and --user), to its end, and prints\n"
+    "the resulting stations as stations list does. The app password comes from\n"
+    "ORVANTA_WEBDAV_PASSWORD or, without it, the first line of standard input.\n"
+    "A failed pass prints {\"error\": {\"code\", \"message\"}} and exits 1.");
+inline const QString serverOption = QStringLiteral("The WebDAV folder's https address.");
+inline const QString userOption = QStringLiteral("The user name on that server.");
+inline const QString syncNeedsAccount =
+    QStringLiteral("sync needs --server URL and --user NAME: no account is set up.");
+inline const QString syncNeedsHttps =
+    QStringLiteral("\"%1\" is not an https address of a WebDAV folder.");
+
 }  // namespace orvanta::cli::text

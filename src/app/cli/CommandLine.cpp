@@ -77,6 +77,11 @@ const QList<CommandDeclaration>& commands() {
     static const QCommandLineOption station(QStringLiteral("station"), text::stationOption,
                                             QStringLiteral("ID"));
 
+    static const QCommandLineOption server(QStringLiteral("server"), text::serverOption,
+                                           QStringLiteral("URL"));
+    static const QCommandLineOption user(QStringLiteral("user"), text::userOption,
+                                         QStringLiteral("NAME"));
+
     static const QList<CommandDeclaration> declarations{
         {.name = QStringLiteral("clean-title"),
          .summary = text::cleanTitleSummary,
@@ -151,6 +156,38 @@ const QList<CommandDeclaration>& commands() {
              if (!limit)
                  return limit.failure();
              return headless(HeadlessArguments{*limit});
+         }},
+        {.name = QStringLiteral("stations"),
+         .summary = text::stationsSummary,
+         .description = text::stationsDescription,
+         .positional = Positional{QStringLiteral("ACTION"), text::stationsAction,
+                                  QStringLiteral("list | add NAME URL | remove ID")},
+         .optionsOnlyBeforeArguments = true,
+         .run = [](const QCommandLineParser& parser) -> Outcome<int> {
+             const QStringList arguments = parser.positionalArguments();
+             const QString action = arguments.value(0);
+             if (action == QLatin1String("list") && arguments.size() == 1)
+                 return listStations();
+             if (action == QLatin1String("add") && arguments.size() == 3)
+                 return addStation(arguments[1], arguments[2]);
+             if (action == QLatin1String("remove") && arguments.size() == 2)
+                 return removeStation(arguments[1]);
+             return Failure::arguments(text::stationsNeedsAction);
+         }},
+        {.name = QStringLiteral("sync"),
+         .summary = text::syncSummary,
+         .description = text::syncDescription,
+         .options = {server, user},
+         .run = [](const QCommandLineParser& parser) -> Outcome<int> {
+             if (!parser.positionalArguments().isEmpty())
+                 return Failure::arguments(
+                     text::unexpectedArgument.arg(parser.positionalArguments().first()));
+             SyncArguments arguments;
+             if (parser.isSet(server))
+                 arguments.server = QUrl(parser.value(server));
+             if (parser.isSet(user))
+                 arguments.user = parser.value(user);
+             return sync(arguments);
          }},
     };
     return declarations;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -34,5 +35,16 @@ struct HeadlessArguments {
     std::optional<double> seconds;  // none: until interrupted or told to quit
 };
 int headless(const HeadlessArguments& arguments);
+
+int listStations();
+int addStation(const QString& title, const QString& address);
+int removeStation(const QString& id);
+
+struct SyncArguments {
+    // None: the account the program is set up with.
+    std::optional<QUrl> server;
+    std::optional<QString> user;
+};
+int sync(const SyncArguments& arguments);
 
 }  // namespace orvanta::cli

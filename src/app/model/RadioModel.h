@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/CloudSyncSettings.h"
 #include "app/model/PictureStore.h"
 #include "app/model/RadioServices.h"
 #include "app/model/StationEditor.h"
@@ -36,6 +37,8 @@ class RadioModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(orvanta::PlaybackCoordinator* playback READ playback CONSTANT)
     Q_PROPERTY(orvanta::PictureStore* pictures READ pictures CONSTANT)
+    // The sync dialog's account and state; null without a cloud library.
+    Q_PROPERTY(orvanta::CloudSyncSettings* cloudSync READ cloudSync CONSTANT)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool showsEditor READ showsEditor WRITE setShowsEditor NOTIFY showsEditorChanged)
     Q_PROPERTY(QVariant editingStation READ editingStationValue NOTIFY editingStationChanged)
@@ -75,6 +78,9 @@ public:
 
     PlaybackCoordinator* playback() const { return coordinator_.get(); }
     PictureStore* pictures() const { return pictures_.get(); }
+    CloudSyncSettings* cloudSync() const {
+        return dynamic_cast<CloudSyncSettings*>(coordinator_->librarySync());
+    }
     PlaybackEngine& engine() const { return *engine_; }
     Clock& clock() const { return clock_; }
     bool enablesSystemIntegration() const { return enablesSystemIntegration_; }

@@ -61,6 +61,12 @@ ApplicationWindow {
                 enabled: !window.model.isRefreshing
                 onTriggered: window.model.refresh()
             }
+            MenuEntry {
+                objectName: "syncMenuItem"
+                text: "Синхронізація…"
+                enabled: window.model.cloudSync !== null
+                onTriggered: syncDialogLoader.open()
+            }
             MenuSeparator {}
             MenuEntry { text: "Вийти"; hint: "Ctrl+Q"; onTriggered: window.shell.quit() }
         }
@@ -135,5 +141,17 @@ ApplicationWindow {
         spectrum: window.spectrum
         hasMiniPlayer: window.shell.hasMiniPlayer
         onMiniPlayerRequested: window.shell.showMiniPlayer()
+    }
+
+    // Made only where there is a cloud library to set up.
+    Loader {
+        id: syncDialogLoader
+        anchors.fill: parent
+        active: window.model.cloudSync !== null
+        sourceComponent: Item {
+            function open() { syncDialog.open(); }
+            SyncDialog { id: syncDialog; settings: window.model.cloudSync }
+        }
+        function open() { if (item) item.open(); }
     }
 }

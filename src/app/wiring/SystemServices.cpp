@@ -4,8 +4,10 @@
 #include "app/system/MprisSession.h"
 #include "app/wiring/ArtworkLoaderPrefetch.h"
 #include "app/wiring/CatalogService.h"
+#include "app/wiring/CloudConnection.h"
 #include "app/wiring/PersonalArtworkPhotoStore.h"
 #include "artwork/ArtworkLoader.h"
+#include "cloud/SecretServiceKeyring.h"
 #include "engine/RadioPlaybackEngine.h"
 #include "engine/StreamProbe.h"
 #include "platform/Folders.h"
@@ -79,6 +81,13 @@ RadioServices systemServices(Clock& clock) {
     };
     services.makeSleepWatch = []() -> std::unique_ptr<SleepWatch> {
         return std::make_unique<LogindSleepWatch>(QDBusConnection::systemBus());
+    };
+    // The station library through the listener's WebDAV folder, if one is set up.
+    services.makeLibrary = [&clock](PlaybackCoordinator& coordinator,
+                                    PreferenceStore& preferences) {
+        return std::make_unique<CloudConnection>(
+            coordinator, preferences, clock, std::make_unique<SecretServiceKeyring>(),
+            [](const QString& name) { return PersonalArtwork::fileURL(name); });
     };
     return services;
 }

@@ -52,6 +52,8 @@ struct ModelHarness {
     RadioServices::StreamCheck checkStream;
     // The coordinator's hooks; none unless a test sets them.
     PlaybackCoordinator::Options coordinatorOptions;
+    // The cloud library; none unless a test sets it.
+    PlaybackCoordinator::LibraryMaker makeLibrary;
     // Made with the model; owned by it.
     FakePlaybackEngine* engine = nullptr;
     FakeStationServing* api = nullptr;
@@ -83,6 +85,7 @@ struct ModelHarness {
         services.preparePhoto = preparePhoto;
         services.checkStream = checkStream;
         services.coordinatorOptions = coordinatorOptions;
+        services.makeLibrary = makeLibrary;
         services.makeNetworkWatch = [this] {
             auto watch = std::make_unique<FakeNetworkWatch>(true);
             network = watch.get();

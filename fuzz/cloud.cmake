@@ -1,0 +1,1 @@
+orvanta_fuzz_target(fuzz_library_archive SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_library_archive.cpp LIBS orvanta_cloud)
