@@ -35,4 +35,12 @@ struct HeadlessArguments {
 };
 int headless(const HeadlessArguments& arguments);
 
+struct ArtworkArguments {
+    QString artist;
+    QString title;
+    std::optional<QString> stream;  // the playing station's stream address
+    bool useCache = true;
+};
+int artwork(const ArtworkArguments& arguments);
+
 }  // namespace orvanta::cli
