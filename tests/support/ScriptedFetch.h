@@ -25,6 +25,13 @@ public:
         HttpHeaders headers;
         std::optional<Failure> failure;  // a transport failure instead of an answer
     };
+    static Reply reply(QByteArray body, int status = 200, double delay = 0.0) {
+        Reply result;
+        result.body = std::move(body);
+        result.status = status;
+        result.delay = delay;
+        return result;
+    }
     struct Sent {
         QUrl url;
         double at = 0;

@@ -42,11 +42,11 @@ TrackArtworkSearch::Services searchServices(HttpSession& session, ArtworkLoader&
 }  // namespace
 
 ArtworkSearchServices::ArtworkSearchServices(Clock& clock, ArtworkLoader& loader,
-                                             QString cacheFile)
-    : catalogSession(ephemeral(TrackArtworkSearch::resourceTimeout), clock),
-      musicBrainzSession(ephemeral(MusicBrainzArtwork::resourceTimeout), clock),
-      loungeSession(ephemeral(LoungePlaylistArtwork::resourceTimeout), clock),
-      feedSession(ephemeral(TavrMetadata::resourceTimeout), clock),
+                                             QString cacheFile, Clock& networkClock)
+    : catalogSession(ephemeral(TrackArtworkSearch::resourceTimeout), networkClock),
+      musicBrainzSession(ephemeral(MusicBrainzArtwork::resourceTimeout), networkClock),
+      loungeSession(ephemeral(LoungePlaylistArtwork::resourceTimeout), networkClock),
+      feedSession(ephemeral(TavrMetadata::resourceTimeout), networkClock),
       feed(fetchThrough(feedSession), clock, Deployment::tavrOrigin()),
       musicBrainz(fetchThrough(musicBrainzSession), clock, Deployment::musicBrainzOrigin(),
                   Deployment::coverArtOrigin()),

@@ -21,7 +21,10 @@ class ArtworkLoader;
 // feed, the lounge playlist, MusicBrainz with the Cover Art Archive and the
 // shared track artwork search (its images checked by `loader`).
 struct ArtworkSearchServices {
-    ArtworkSearchServices(Clock& clock, ArtworkLoader& loader, QString cacheFile);
+    // `clock` paces the services and dates the cache; `networkClock` runs
+    // the sessions' time-outs.
+    ArtworkSearchServices(Clock& clock, ArtworkLoader& loader, QString cacheFile,
+                          Clock& networkClock = Clock::system());
 
     HttpSession catalogSession;
     HttpSession musicBrainzSession;
