@@ -16,12 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!entries)
         return 0;
     static const QUrl site(QStringLiteral("https://www.loungefm.com.ua"));
-    QList<RadioTrack> queries{RadioTrack{QStringLiteral("Song"), QStringLiteral("Band"), {}, {}, {}}};
-    for (const LoungePlaylist::Entry& entry : entries->first(std::min<qsizetype>(entries->size(), 2))) {
+    QList<RadioTrack> queries{
+        RadioTrack{QStringLiteral("Song"), QStringLiteral("Band"), {}, {}, {}}};
+    for (const LoungePlaylist::Entry& entry :
+         entries->first(std::min<qsizetype>(entries->size(), 2))) {
         QStringList artists;
         for (const LoungePlaylist::Named& artist : entry.artists)
             artists.append(artist.title);
-        queries.append(RadioTrack{entry.track.title, artists.join(QStringLiteral(" & ")), {}, {}, {}});
+        queries.append(
+            RadioTrack{entry.track.title, artists.join(QStringLiteral(" & ")), {}, {}, {}});
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(
             qint64(std::clamp(entry.start, 0.0, 1e11) * 1000.0), QTimeZone::utc());
         for (const RadioTrack& query : queries)

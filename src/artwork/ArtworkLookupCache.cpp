@@ -74,10 +74,10 @@ QByteArray encodeFile(const Entries& entries, const QDateTime& now) {
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (!entry->track || entry->expires <= now)
             continue;
-        object.insert(entry.key(),
-                      QJsonObject{{u"track"_s, entry->track->toJson()},
-                                  {u"expires"_s,
-                                   double(referenceDate.msecsTo(entry->expires)) / 1000.0}});
+        object.insert(
+            entry.key(),
+            QJsonObject{{u"track"_s, entry->track->toJson()},
+                        {u"expires"_s, double(referenceDate.msecsTo(entry->expires)) / 1000.0}});
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

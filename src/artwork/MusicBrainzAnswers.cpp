@@ -149,7 +149,7 @@ QString escaped(const QString& text) {
 
 QString searchQuery(const QString& displayTitle, const QString& displayArtist) {
     return u"recording:\"%1\" AND artist:\"%2\""_s.arg(escaped(titleKey(displayTitle)),
-                                                        escaped(displayArtist));
+                                                       escaped(displayArtist));
 }
 
 Outcome<QList<Candidate>> rankRecordings(const QByteArray& body, const QString& displayTitle,
@@ -245,10 +245,10 @@ Outcome<std::optional<QUrl>> chooseCover(const QByteArray& body, const QUrl& cov
         // The port is the default one, or the one the cover archive is
         // reached on (a local set-up).
         const int port = url.port(-1);
-        const bool portOk = port == -1 || port == 443 ||
-                            (host == archiveHost && port == coverArtOrigin.port(-1));
-        if (!url.isValid() || !schemeOk || !url.userName().isEmpty() ||
-            !url.password().isEmpty() || !portOk || !onArchive)
+        const bool portOk =
+            port == -1 || port == 443 || (host == archiveHost && port == coverArtOrigin.port(-1));
+        if (!url.isValid() || !schemeOk || !url.userName().isEmpty() || !url.password().isEmpty() ||
+            !portOk || !onArchive)
             continue;
         url.setScheme(u"https"_s);
         return std::optional<QUrl>(url);
@@ -256,10 +256,9 @@ Outcome<std::optional<QUrl>> chooseCover(const QByteArray& body, const QUrl& cov
     return std::optional<QUrl>();
 }
 
-bool isServiceHost(const QString& host, const QUrl& musicBrainzOrigin,
-                   const QUrl& coverArtOrigin) {
-    return host == musicBrainzOrigin.host().toLower() ||
-           host == coverArtOrigin.host().toLower() || isWithin(host, internetArchiveHost);
+bool isServiceHost(const QString& host, const QUrl& musicBrainzOrigin, const QUrl& coverArtOrigin) {
+    return host == musicBrainzOrigin.host().toLower() || host == coverArtOrigin.host().toLower() ||
+           isWithin(host, internetArchiveHost);
 }
 
 }  // namespace orvanta::MusicBrainzAnswers

@@ -46,8 +46,7 @@ Outcome<std::optional<QUrl>> chooseCover(const QByteArray& body, const QUrl& cov
 
 // Whether an answer may come from `host` (lower case): the search service,
 // the cover archive, or the Internet Archive and its subdomains.
-bool isServiceHost(const QString& host, const QUrl& musicBrainzOrigin,
-                   const QUrl& coverArtOrigin);
+bool isServiceHost(const QString& host, const QUrl& musicBrainzOrigin, const QUrl& coverArtOrigin);
 
 }  // namespace MusicBrainzAnswers
 }  // namespace orvanta

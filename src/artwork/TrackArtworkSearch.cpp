@@ -27,9 +27,9 @@ using namespace CatalogMatching;
 using Results = QList<CatalogMatching::Result>;
 
 // The words that join performers; the first performer stands before them.
-const QRegularExpression performerJoin(
-    u"\\s+(?:&|та|and|vs\\.?|versus|feat\\.?|ft\\.?)\\s+"_s,
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+const QRegularExpression performerJoin(u"\\s+(?:&|та|and|vs\\.?|versus|feat\\.?|ft\\.?)\\s+"_s,
+                                       QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
 
 Failure badResponse(const QString& message) {
     return Failure::url(UrlError::badServerResponse, message);
@@ -191,8 +191,7 @@ Task<TrackArtworkSearch::Answer> TrackArtworkSearch::lookup(RadioTrack track, QS
         if (archived.failed())
             anyFailed = true;
         if (archived.ok() && *archived && (*archived)->artworkUrl) {
-            Task<Outcome<Done>> checking =
-                services_.validateImage(*(*archived)->artworkUrl, token);
+            Task<Outcome<Done>> checking = services_.validateImage(*(*archived)->artworkUrl, token);
             const Outcome<Done> checked = co_await checking;
             if (checked.ok())
                 answer = *archived;
@@ -211,7 +210,7 @@ Task<Outcome<TrackArtworkSearch::ChildOutcome>> TrackArtworkSearch::child(RadioT
                                                                           bool unedited,
                                                                           CancelToken token) {
     co_await tieTo(lifetime_);
-    Task<Answer> flow = unedited ? uneditedFlow(track, catalog, token)
+    Task<Answer> flow = unedited                    ? uneditedFlow(track, catalog, token)
                         : catalog == Catalog::apple ? appleFlow(track, token)
                         : services_.deezerSearch    ? services_.deezerSearch(track, token)
                                                     : deezerFlow(track, token);
@@ -239,8 +238,7 @@ Task<TrackArtworkSearch::Answer> TrackArtworkSearch::appleFlow(RadioTrack track,
     performers.replace(performerJoin, u"|"_s);
     const QString firstPerformer = performers.section(u'|', 0, 0);
 
-    Task<Outcome<Results>> searching =
-        searchApple(firstPerformer + u' ' + titleKey(title), token);
+    Task<Outcome<Results>> searching = searchApple(firstPerformer + u' ' + titleKey(title), token);
     const Outcome<Results> results = co_await searching;
     if (!results)
         co_return results.propagate<Track>();
@@ -324,8 +322,7 @@ Task<TrackArtworkSearch::Answer> TrackArtworkSearch::deezerFlow(RadioTrack track
     co_return Track();
 }
 
-Task<TrackArtworkSearch::Answer> TrackArtworkSearch::uneditedFlow(RadioTrack track,
-                                                                  Catalog catalog,
+Task<TrackArtworkSearch::Answer> TrackArtworkSearch::uneditedFlow(RadioTrack track, Catalog catalog,
                                                                   CancelToken token) {
     co_await tieTo(lifetime_);
     const std::optional<QString> title = track.displayTitle();
@@ -346,7 +343,8 @@ Task<TrackArtworkSearch::Answer> TrackArtworkSearch::uneditedFlow(RadioTrack tra
         const Outcome<Results> results = co_await searching;
         if (!results)
             co_return results.propagate<Track>();
-        if (Track picked = pickUnedited(*results, track, matchingCatalog(catalog == Catalog::apple)))
+        if (Track picked =
+                pickUnedited(*results, track, matchingCatalog(catalog == Catalog::apple)))
             co_return picked;
     }
     co_return Track();
@@ -369,7 +367,8 @@ Task<Outcome<Results>> TrackArtworkSearch::search(Catalog catalog, QString term,
 Task<Outcome<Done>> TrackArtworkSearch::waitForTurn(double& nextRequest, CancelToken token) {
     co_await tieTo(lifetime_);
     while (nextRequest > clock_.now()) {
-        Task<Outcome<Done>> sleeping = clock_.sleep(std::max(0.0, nextRequest - clock_.now()), token);
+        Task<Outcome<Done>> sleeping =
+            clock_.sleep(std::max(0.0, nextRequest - clock_.now()), token);
         const Outcome<Done> slept = co_await sleeping;
         if (!slept)
             co_return slept;
@@ -454,9 +453,9 @@ Task<Outcome<QByteArray>> TrackArtworkSearch::deezerGet(QUrl url, CancelToken to
     if (!response.isHTTP || response.status != 200 || response.finalUrl.scheme() != "https"_L1 ||
         response.finalUrl.host().toLower() != services_.deezerOrigin.host().toLower() ||
         answer->data.size() > maximumBodyBytes)
-        co_return badResponse(u"The Deezer API answered with status %1 from %2."_s.arg(
-            response.status)
-                                  .arg(response.finalUrl.host()));
+        co_return badResponse(
+            u"The Deezer API answered with status %1 from %2."_s.arg(response.status)
+                .arg(response.finalUrl.host()));
     co_return answer->data;
 }
 

@@ -2,6 +2,7 @@
 
 #include "artwork/ArtworkLookupCache.h"
 #include "artwork/CatalogResult.h"
+#include "artwork/DeezerTrack.h"
 #include "nowplaying/RadioTrack.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
@@ -100,7 +101,7 @@ private:
     Task<Answer> deezerFlow(RadioTrack track, CancelToken token);
     Task<Answer> uneditedFlow(RadioTrack track, Catalog catalog, CancelToken token);
     Task<Outcome<QList<CatalogMatching::Result>>> searchApple(QString term, CancelToken token);
-    Task<Outcome<QList<CatalogMatching::Result>>> searchDeezer(QString term, CancelToken token);
+    Task<Outcome<QList<DeezerTrack>>> searchDeezer(QString term, CancelToken token);
     Task<Outcome<QByteArray>> deezerGet(QUrl url, CancelToken token);
     Task<Outcome<Done>> waitForTurn(double& nextRequest, CancelToken token);
     Task<Outcome<QList<CatalogMatching::Result>>> search(Catalog catalog, QString term,

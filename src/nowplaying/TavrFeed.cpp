@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace orvanta::TavrFeed {
 
 namespace {
@@ -129,8 +131,8 @@ std::optional<QDateTime> kyivInstant(const QDate& date, const QTime& time) {
     if (best)
         return QDateTime::fromSecsSinceEpoch(*best, Qt::UTC);
     // Skipped by a clock change: the first time that exists after the gap.
-    const QTimeZone::OffsetData next =
-        zone.nextTransition(QDateTime::fromSecsSinceEpoch(wallSeconds - before - 1, Qt::UTC));
+    const QTimeZone::OffsetData next = zone.nextTransition(
+        QDateTime::fromSecsSinceEpoch(wallSeconds - std::max(before, after) - 1, Qt::UTC));
     if (!next.atUtc.isValid())
         return std::nullopt;
     return next.atUtc.toUTC();
@@ -186,8 +188,8 @@ NowPlayingSnapshot snapshot(const QList<Entry>& entries, const QString& key, con
     result.stationId = key;
     result.eventId = *entry.stime + u'|' + singer + u'|' + song;
     result.observedAt = now;
-    result.expiresAt = std::min(now.addSecs(qint64(futureToleranceSeconds)),
-                                start->addSecs(qint64(itemSeconds)));
+    result.expiresAt =
+        std::min(now.addSecs(qint64(futureToleranceSeconds)), start->addSecs(qint64(itemSeconds)));
     result.status = NowPlayingStatus::current;
     RadioTrack track;
     track.title = song;

@@ -30,9 +30,9 @@ Task<Outcome<NowPlayingSnapshot>> TavrMetadata::nowPlaying(QString key, CancelTo
     if (!response.isHTTP || response.status != 200 || response.finalUrl.scheme() != "https"_L1 ||
         response.finalUrl.host().toLower() != origin_.host().toLower() ||
         answer->data.size() > TavrFeed::maximumBodyBytes)
-        co_return Failure::url(UrlError::badServerResponse,
-                               u"The now-playing feed answered with status %1."_s.arg(
-                                   response.status));
+        co_return Failure::url(
+            UrlError::badServerResponse,
+            u"The now-playing feed answered with status %1."_s.arg(response.status));
 
     const QDateTime now = clock_.wallNow();
     if (std::optional<QByteArray> header = response.header("Last-Modified")) {

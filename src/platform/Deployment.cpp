@@ -26,12 +26,14 @@ QUrl imageOrigin() {
 }
 
 QUrl itunesOrigin() {
-    static const QUrl origin = originFromEnvironment("ORVANTA_ITUNES_URL", "https://itunes.apple.com");
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_ITUNES_URL", "https://itunes.apple.com");
     return origin;
 }
 
 QUrl deezerOrigin() {
-    static const QUrl origin = originFromEnvironment("ORVANTA_DEEZER_URL", "https://api.deezer.com");
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_DEEZER_URL", "https://api.deezer.com");
     return origin;
 }
 

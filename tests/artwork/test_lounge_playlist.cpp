@@ -26,10 +26,10 @@ QJsonObject named(const QString& title, const QString& image = {}) {
 }
 
 QJsonObject entry(const QJsonArray& artists, const QJsonObject& song, double secondsAgo) {
-    return QJsonObject{{u"artists"_s, artists},
-                       {u"track"_s, song},
-                       {u"start"_s, QJsonObject{{u"time"_s, double(now.toSecsSinceEpoch()) -
-                                                                secondsAgo}}}};
+    return QJsonObject{
+        {u"artists"_s, artists},
+        {u"track"_s, song},
+        {u"start"_s, QJsonObject{{u"time"_s, double(now.toSecsSinceEpoch()) - secondsAgo}}}};
 }
 
 QByteArray feed(const QJsonArray& playlist, const QString& station = u"loungefm"_s) {
@@ -63,8 +63,10 @@ class TestLoungePlaylist : public QObject {
 private slots:
     void loungeStation() {
         QVERIFY(LoungePlaylist::isLoungeStation(QUrl(u"https://cast.loungefm.com.ua/loungefm"_s)));
-        QVERIFY(LoungePlaylist::isLoungeStation(QUrl(u"https://cast.loungefm.com.ua:443/loungefm320"_s)));
-        QVERIFY(!LoungePlaylist::isLoungeStation(QUrl(u"https://cast.loungefm.com.ua:8000/loungefm"_s)));
+        QVERIFY(LoungePlaylist::isLoungeStation(
+            QUrl(u"https://cast.loungefm.com.ua:443/loungefm320"_s)));
+        QVERIFY(!LoungePlaylist::isLoungeStation(
+            QUrl(u"https://cast.loungefm.com.ua:8000/loungefm"_s)));
         QVERIFY(!LoungePlaylist::isLoungeStation(QUrl(u"http://cast.loungefm.com.ua/loungefm"_s)));
         QVERIFY(!LoungePlaylist::isLoungeStation(QUrl(u"https://cast.loungefm.com.ua/chill"_s)));
     }
@@ -72,34 +74,41 @@ private slots:
     void candidates() {
         const QJsonArray artists{named(u"Band"_s, u"/upload/images/band.jpg"_s)};
         // Track image first, then the artists'; relative addresses resolved on the site.
-        QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s, u"upload/images/song.jpg"_s), 60)}),
-                              track(u"Band"_s, u"Song"_s)),
-                 (QList<QUrl>{QUrl(u"https://lounge.test/upload/images/song.jpg"_s),
-                              QUrl(u"https://lounge.test/upload/images/band.jpg"_s)}));
+        QCOMPARE(
+            candidatesIn(feed({entry(artists, named(u"Song"_s, u"upload/images/song.jpg"_s), 60)}),
+                         track(u"Band"_s, u"Song"_s)),
+            (QList<QUrl>{QUrl(u"https://lounge.test/upload/images/song.jpg"_s),
+                         QUrl(u"https://lounge.test/upload/images/band.jpg"_s)}));
         // Images off the site or outside the upload folder are dropped.
-        QCOMPARE(candidatesIn(feed({entry({named(u"Band"_s, u"https://evil.test/upload/images/b.jpg"_s)},
-                                          named(u"Song"_s, u"/img/logo.png"_s), 60)}),
+        QCOMPARE(
+            candidatesIn(feed({entry({named(u"Band"_s, u"https://evil.test/upload/images/b.jpg"_s)},
+                                     named(u"Song"_s, u"/img/logo.png"_s), 60)}),
+                         track(u"Band"_s, u"Song"_s)),
+            QList<QUrl>());
+        // Too old, and more than 30 s ahead.
+        QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s), 900)}),
                               track(u"Band"_s, u"Song"_s)),
                  QList<QUrl>());
-        // Too old, and more than 30 s ahead.
-        QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s), 900)}), track(u"Band"_s, u"Song"_s)),
-                 QList<QUrl>());
-        QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s), -31)}), track(u"Band"_s, u"Song"_s)),
+        QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s), -31)}),
+                              track(u"Band"_s, u"Song"_s)),
                  QList<QUrl>());
         // Another performer with the same title: still the song when it is the only one.
-        QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s), 60)}), track(u"Other"_s, u"Song"_s)),
+        QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s), 60)}),
+                              track(u"Other"_s, u"Song"_s)),
                  QList<QUrl>{QUrl(u"https://lounge.test/upload/images/band.jpg"_s)});
         // Two different performers of that title: unclear, nothing.
-        QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s), 60),
-                                    entry({named(u"Third"_s, u"/upload/images/t.jpg"_s)},
-                                          named(u"Song"_s), 30)}),
-                              track(u"Other"_s, u"Song"_s)),
-                 QList<QUrl>());
+        QCOMPARE(
+            candidatesIn(
+                feed({entry(artists, named(u"Song"_s), 60),
+                      entry({named(u"Third"_s, u"/upload/images/t.jpg"_s)}, named(u"Song"_s), 30)}),
+                track(u"Other"_s, u"Song"_s)),
+            QList<QUrl>());
         QCOMPARE(candidatesIn(feed({entry(artists, named(u"Song"_s), 60)}, u"chill"_s),
                               track(u"Band"_s, u"Song"_s)),
                  QList<QUrl>());
-        QCOMPARE(candidatesIn(R"({"list":[{"station":"loungefm","playlist":[{"track":{"title":"S"}}]}]})"_ba,
-                              track(u"Band"_s, u"Song"_s)),
+        QCOMPARE(candidatesIn(
+                     R"({"list":[{"station":"loungefm","playlist":[{"track":{"title":"S"}}]}]})"_ba,
+                     track(u"Band"_s, u"Song"_s)),
                  QList<QUrl>{QUrl(u"decode-failed"_s)});
     }
 
@@ -110,7 +119,8 @@ private slots:
         int status = 200;
         ScriptedFetch server(clock, [&](const HttpRequest&) {
             return ScriptedFetch::reply(
-                feed({entry({named(u"Band"_s, u"/upload/images/band.jpg"_s)}, named(u"Song"_s), 60)}),
+                feed({entry({named(u"Band"_s, u"/upload/images/band.jpg"_s)}, named(u"Song"_s),
+                            60)}),
                 status);
         });
         LoungePlaylistArtwork lounge(server.fetch(), clock, site);
@@ -119,7 +129,8 @@ private slots:
             return task.isDone() ? task.result().size() : -1;
         };
         QCOMPARE(ask(), 1);
-        QCOMPARE(server.sent().first().url, QUrl(u"https://lounge.test/export/playlist?stream=loungefm"_s));
+        QCOMPARE(server.sent().first().url,
+                 QUrl(u"https://lounge.test/export/playlist?stream=loungefm"_s));
         clock.advance(29);
         QCOMPARE(ask(), 1);
         QCOMPARE(server.sent().size(), 1);

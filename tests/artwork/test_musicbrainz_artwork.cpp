@@ -24,10 +24,10 @@ const QString groupC = u"33333333-3333-4333-8333-333333333333"_s;
 QJsonObject release(const QString& group, const QString& title, const QStringList& types = {},
                     const QString& status = u"Official"_s) {
     return QJsonObject{{u"status"_s, status},
-                       {u"release-group"_s, QJsonObject{{u"id"_s, group},
-                                                        {u"title"_s, title},
-                                                        {u"secondary-types"_s,
-                                                         QJsonArray::fromStringList(types)}}}};
+                       {u"release-group"_s,
+                        QJsonObject{{u"id"_s, group},
+                                    {u"title"_s, title},
+                                    {u"secondary-types"_s, QJsonArray::fromStringList(types)}}}};
 }
 
 QJsonObject recording(const QString& title, const QString& artist, const QJsonArray& releases,
@@ -44,7 +44,8 @@ QByteArray searchAnswer(const QJsonArray& recordings) {
 }
 
 QJsonObject image(const QJsonObject& thumbnails, bool front = true, bool approved = true) {
-    return QJsonObject{{u"front"_s, front}, {u"approved"_s, approved}, {u"thumbnails"_s, thumbnails}};
+    return QJsonObject{
+        {u"front"_s, front}, {u"approved"_s, approved}, {u"thumbnails"_s, thumbnails}};
 }
 
 QByteArray coverAnswer(const QJsonArray& images) {
@@ -73,11 +74,12 @@ private slots:
         const QJsonArray recordings{
             recording(u"Обійми"_s, u"Океан Ельзи"_s, {release(groupC, u"Video"_s)}, true),
             recording(u"Обійми"_s, u"Океан Ельзи"_s,
-                      {release(groupA, u"Hits"_s, {u"Compilation"_s}),
-                       release(groupB, u"Album"_s), release(groupB, u"Album"_s, {}, u"Official"_s),
+                      {release(groupA, u"Hits"_s, {u"Compilation"_s}), release(groupB, u"Album"_s),
+                       release(groupB, u"Album"_s, {}, u"Official"_s),
                        release(groupC, u"Bootleg"_s, {}, u"Bootleg"_s),
                        release(u"not-a-uuid"_s, u"Broken"_s)}),
-            recording(u"Обійми (Live)"_s, u"Океан Ельзи"_s, {release(groupC, u"Concert"_s)}),
+            recording(u"Обійми (Live)"_s, u"Океан Ельзи"_s,
+                      {release(groupC, u"Concert"_s, {u"Live"_s})}),
             recording(u"Обійми"_s, u"Other Band"_s, {release(groupC, u"Other"_s)}),
         };
         const auto ranked = MusicBrainzAnswers::rankRecordings(searchAnswer(recordings),
@@ -114,15 +116,16 @@ private slots:
              QUrl(u"https://ia800.us.archive.org/x/500.jpg"_s)},
             {"foreign host", Images{image({{u"500"_s, u"https://evil.test/1.jpg"_s}})},
              std::nullopt},
-            {"look-alike host",
-             Images{image({{u"500"_s, u"https://evilarchive.org/1.jpg"_s}})}, std::nullopt},
+            {"look-alike host", Images{image({{u"500"_s, u"https://evilarchive.org/1.jpg"_s}})},
+             std::nullopt},
             {"credentials", Images{image({{u"500"_s, u"https://u:p@caa.test/1.jpg"_s}})},
              std::nullopt},
             {"other port", Images{image({{u"500"_s, u"https://archive.org:8443/1.jpg"_s}})},
              std::nullopt},
         };
         for (const Case& one : cases) {
-            const auto chosen = MusicBrainzAnswers::chooseCover(coverAnswer(one.images), coverOrigin);
+            const auto chosen =
+                MusicBrainzAnswers::chooseCover(coverAnswer(one.images), coverOrigin);
             QVERIFY2(chosen.ok(), one.name);
             QVERIFY2(*chosen == one.expected, one.name);
         }
@@ -137,8 +140,9 @@ private slots:
         ScriptedFetch server(clock, [](const HttpRequest& request) {
             ScriptedFetch::Reply reply;
             if (request.url.path().startsWith(u"/ws/2/recording/"_s)) {
-                reply.body = searchAnswer({recording(
-                    u"Song"_s, u"Band"_s, {release(groupA, u"First"_s), release(groupB, u"Second"_s)})});
+                reply.body = searchAnswer(
+                    {recording(u"Song"_s, u"Band"_s,
+                               {release(groupA, u"First"_s), release(groupB, u"Second"_s)})});
             } else if (request.url.path().endsWith(groupA)) {
                 reply.status = 404;
             } else {
@@ -148,8 +152,10 @@ private slots:
             return reply;
         });
         MusicBrainzArtwork lookup(server.fetch(), clock, searchOrigin, coverOrigin);
-        Task<Outcome<std::optional<RadioTrack>>> first = lookup.findArtwork(track(u"Band"_s, u"Song"_s));
-        Task<Outcome<std::optional<RadioTrack>>> second = lookup.findArtwork(track(u"Band"_s, u"Song"_s));
+        Task<Outcome<std::optional<RadioTrack>>> first =
+            lookup.findArtwork(track(u"Band"_s, u"Song"_s));
+        Task<Outcome<std::optional<RadioTrack>>> second =
+            lookup.findArtwork(track(u"Band"_s, u"Song"_s));
         clock.advance(0.5);
         QVERIFY(first.isDone() && first.result().ok() && *first.result());
         const RadioTrack& found = **first.result();
@@ -165,7 +171,8 @@ private slots:
                 searches.append(sent.at);
                 QCOMPARE(sent.url.query(QUrl::FullyDecoded),
                          u"query=recording:\"song\" AND artist:\"Band\"&fmt=json&limit=25"_s);
-                QVERIFY(sent.request.headers.contains(std::pair("Accept"_ba, "application/json"_ba)));
+                QVERIFY(
+                    sent.request.headers.contains(std::pair("Accept"_ba, "application/json"_ba)));
             }
         }
         QCOMPARE(searches.size(), 2);
@@ -209,8 +216,8 @@ private slots:
         ScriptedFetch server(clock, [](const HttpRequest& request) {
             ScriptedFetch::Reply reply;
             if (request.url.path().startsWith(u"/ws/2/"_s)) {
-                reply.body = searchAnswer({recording(u"Song"_s, u"Band"_s,
-                                                     {release(groupA, u"A"_s), release(groupB, u"B"_s)})});
+                reply.body = searchAnswer({recording(
+                    u"Song"_s, u"Band"_s, {release(groupA, u"A"_s), release(groupB, u"B"_s)})});
                 reply.delay = 10;
             } else {
                 reply.status = 404;
@@ -234,8 +241,8 @@ private slots:
         QUrl finalUrl;
         int bodyBytes = 0;
         ScriptedFetch server(clock, [&](const HttpRequest&) {
-            ScriptedFetch::Reply reply = ScriptedFetch::reply(
-                bodyBytes ? QByteArray(bodyBytes, ' ') : searchAnswer({}));
+            ScriptedFetch::Reply reply =
+                ScriptedFetch::reply(bodyBytes ? QByteArray(bodyBytes, ' ') : searchAnswer({}));
             reply.finalUrl = finalUrl;
             return reply;
         });

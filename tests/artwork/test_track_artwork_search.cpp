@@ -116,9 +116,9 @@ private slots:
         auto same = search.artwork(covered, std::nullopt);
         QVERIFY(same.isDone() && same.result().ok());
         QCOMPARE(*same.result(), std::optional(covered));
-        for (const RadioTrack& query : {track(QString(161, u'a'), u"Song"_s),
-                                        track(u"Band"_s, QString(201, u'b')),
-                                        track(u"&"_s, u"Song"_s)}) {
+        for (const RadioTrack& query :
+             {track(QString(161, u'a'), u"Song"_s), track(u"Band"_s, QString(201, u'b')),
+              track(u"&"_s, u"Song"_s)}) {
             auto none = search.artwork(query, std::nullopt);
             QVERIFY(none.isDone() && none.result().ok() && !*none.result());
         }
@@ -139,7 +139,8 @@ private slots:
         auto found = search.artwork(track(u"Band"_s, u"Song"_s), std::nullopt);
         fixture.clock.advance(0.9);
         QVERIFY(found.isDone() && found.result().ok() && *found.result());
-        QCOMPARE((*found.result())->storeURL, std::optional(QUrl(u"https://www.deezer.com/track/7"_s)));
+        QCOMPARE((*found.result())->storeURL,
+                 std::optional(QUrl(u"https://www.deezer.com/track/7"_s)));
         QCOMPARE(fixture.server.sent().size(), 2);
         fixture.clock.advance(5);
         QCOMPARE(fixture.server.sent().size(), 2);  // the iTunes flow stopped
@@ -287,7 +288,8 @@ private slots:
         };
         // Seconds since 2001 for now + 1 day (the manual clock is in 2026).
         const double future = double(QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc())
-                                         .secsTo(fixture.clock.wallNow())) + 86400;
+                                         .secsTo(fixture.clock.wallNow())) +
+                              86400;
         const QJsonObject good{
             {u"track"_s, QJsonObject{{u"artworkUrl"_s, u"https://x.test/a.jpg"_s}}},
             {u"expires"_s, future}};
@@ -298,7 +300,8 @@ private slots:
         QCOMPARE(TrackArtworkSearch(fixture.services(file), fixture.clock).cache().keys(),
                  QStringList{u"a|b"_s});
 
-        QByteArray big = QJsonDocument(QJsonObject{{u"a|b"_s, good}}).toJson(QJsonDocument::Compact);
+        QByteArray big =
+            QJsonDocument(QJsonObject{{u"a|b"_s, good}}).toJson(QJsonDocument::Compact);
         big.append(QByteArray(ArtworkLookupCache::maximumFileBytes + 1 - big.size(), ' '));
         write(big);
         QVERIFY(TrackArtworkSearch(fixture.services(file), fixture.clock).cache().isEmpty());
@@ -314,7 +317,8 @@ private slots:
     void trimAtCapacity() {
         Fixture fixture;
         TrackArtworkSearch::Services services = fixture.services();
-        services.appleSearch = [](QString, CancelToken) -> Task<Outcome<QList<CatalogMatching::Result>>> {
+        services.appleSearch = [](QString,
+                                  CancelToken) -> Task<Outcome<QList<CatalogMatching::Result>>> {
             co_return QList<CatalogMatching::Result>();
         };
         services.deezerSearch = [](RadioTrack, CancelToken) -> Task<TrackArtworkSearch::Answer> {
@@ -322,7 +326,8 @@ private slots:
         };
         TrackArtworkSearch search(std::move(services), fixture.clock);
         for (int index = 0; index < 200; ++index)
-            QVERIFY(search.artwork(track(u"Band"_s, u"Song %1"_s.arg(index)), std::nullopt).isDone());
+            QVERIFY(
+                search.artwork(track(u"Band"_s, u"Song %1"_s.arg(index)), std::nullopt).isDone());
         QCOMPARE(search.cache().size(), 200);
         QVERIFY(search.artwork(track(u"Band"_s, u"Last"_s), std::nullopt).isDone());
         QCOMPARE(search.cache().keys(), QStringList{u"band|last"_s});
@@ -333,12 +338,13 @@ private slots:
         Fixture fixture;
         TrackArtworkSearch::Services services = fixture.services();
         QStringList terms;
-        services.appleSearch = [&terms](QString term, CancelToken)
-            -> Task<Outcome<QList<CatalogMatching::Result>>> {
+        services.appleSearch =
+            [&terms](QString term, CancelToken) -> Task<Outcome<QList<CatalogMatching::Result>>> {
             terms.append(term);
             QList<CatalogMatching::Result> results;
             if (term == u"Song"_s) {
-                auto result = CatalogMatching::Result::fromJson(appleSong(u"Band"_s, u"Song"_s, u"o"_s));
+                auto result =
+                    CatalogMatching::Result::fromJson(appleSong(u"Band"_s, u"Song"_s, u"o"_s));
                 results.append(*result);
             }
             co_return results;

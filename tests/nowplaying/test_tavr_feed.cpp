@@ -41,16 +41,16 @@ private slots:
         QTest::newRow("melodia, host in capitals, port 443")
             << u"https://ONLINE.melodiafm.ua:443/MelodiaFM_HD"_s
             << std::optional(TavrFeed::melodiaKey);
-        QTest::newRow("another port") << u"https://online.melodiafm.ua:8443/MelodiaFM_HD"_s
-                                      << std::optional<QString>();
+        QTest::newRow("another port")
+            << u"https://online.melodiafm.ua:8443/MelodiaFM_HD"_s << std::optional<QString>();
         QTest::newRow("path in other letter case")
             << u"https://online.melodiafm.ua/melodiafm_hd"_s << std::optional<QString>();
-        QTest::newRow("plain http") << u"http://online.radiorelax.ua/RadioRelax_HD"_s
-                                    << std::optional<QString>();
-        QTest::newRow("credentials") << u"https://a:b@online.radiorelax.ua/RadioRelax_HD"_s
-                                     << std::optional<QString>();
-        QTest::newRow("other station's path") << u"https://online.radiorelax.ua/MelodiaFM_HD"_s
-                                              << std::optional<QString>();
+        QTest::newRow("plain http")
+            << u"http://online.radiorelax.ua/RadioRelax_HD"_s << std::optional<QString>();
+        QTest::newRow("credentials")
+            << u"https://a:b@online.radiorelax.ua/RadioRelax_HD"_s << std::optional<QString>();
+        QTest::newRow("other station's path")
+            << u"https://online.radiorelax.ua/MelodiaFM_HD"_s << std::optional<QString>();
     }
     void sourceKeys() {
         QFETCH(QString, stream);
@@ -64,26 +64,27 @@ private slots:
     void kyivTime_data() {
         QTest::addColumn<QString>("stime");
         QTest::addColumn<QDateTime>("now");
-        QTest::addColumn<std::optional<QDateTime>>("expires");  // none: unavailable
+        QTest::addColumn<std::optional<QDateTime>>("expires");        // none: unavailable
         const QDateTime winterMidnight = utc(2026, 1, 1, 22, 0, 10);  // 00:00:10 Kyiv
         QTest::newRow("began before midnight")
             << u"23:59:50"_s << winterMidnight << std::optional(winterMidnight.addSecs(30));
         QTest::newRow("before midnight, 20 minutes on")
             << u"23:59:50"_s << utc(2026, 1, 1, 22, 20) << std::optional<QDateTime>();
         const QDateTime noon = utc(2026, 1, 2, 10, 0);  // 12:00 Kyiv
-        QTest::newRow("20 s ahead is today") << u"12:00:20"_s << noon
-                                             << std::optional(noon.addSecs(30));
+        QTest::newRow("20 s ahead is today")
+            << u"12:00:20"_s << noon << std::optional(noon.addSecs(30));
         QTest::newRow("40 s ahead is yesterday")
             << u"12:00:40"_s << noon << std::optional<QDateTime>();
-        QTest::newRow("14 minutes on expires with the item")
-            << u"11:46:00"_s << noon << std::optional(noon.addSecs(60));
+        QTest::newRow("14 minutes on") << u"11:46:00"_s << noon << std::optional(noon.addSecs(30));
+        QTest::newRow("last 15 s expire with the item")
+            << u"11:45:15"_s << noon << std::optional(noon.addSecs(15));
         QTest::newRow("15 minutes on") << u"11:45:00"_s << noon << std::optional<QDateTime>();
         // 02:59 EET is 00:59 UTC; the wall clock shows 04:05 six minutes later.
         QTest::newRow("spring change, begun before it")
             << u"02:59:00"_s << utc(2026, 3, 29, 1, 5) << std::optional(utc(2026, 3, 29, 1, 5, 30));
         // 03:30 does not exist that night: the item starts at 04:00 EEST.
-        QTest::newRow("spring change, skipped time")
-            << u"03:30:00"_s << utc(2026, 3, 29, 1, 14, 40) << std::optional(utc(2026, 3, 29, 1, 15));
+        QTest::newRow("spring change, skipped time") << u"03:30:00"_s << utc(2026, 3, 29, 1, 14, 40)
+                                                     << std::optional(utc(2026, 3, 29, 1, 15));
         // 03:30 happens twice: the first one (EEST, 00:30 UTC) counts.
         QTest::newRow("autumn change, repeated time")
             << u"03:30:00"_s << utc(2026, 10, 25, 0, 44, 40)
@@ -99,7 +100,8 @@ private slots:
         QFETCH(QString, stime);
         QFETCH(QDateTime, now);
         QFETCH(std::optional<QDateTime>, expires);
-        const NowPlayingSnapshot snapshot = TavrFeed::snapshot(oneEntry(stime), TavrFeed::relaxKey, now);
+        const NowPlayingSnapshot snapshot =
+            TavrFeed::snapshot(oneEntry(stime), TavrFeed::relaxKey, now);
         QCOMPARE(snapshot.stationId, TavrFeed::relaxKey);
         QCOMPARE(snapshot.observedAt, std::optional(now));
         if (!expires) {
@@ -165,9 +167,8 @@ private slots:
         QTest::addColumn<long>("error");  // 0: a snapshot
         QTest::addColumn<QString>("domain");
         const QString url = ErrorDomain::url;
-        QTest::newRow("fresh") << TavrFeed::relaxKey << 200
-                               << "Fri, 02 Jan 2026 09:50:00 GMT"_ba << QString() << 0 << 0L
-                               << QString();
+        QTest::newRow("fresh") << TavrFeed::relaxKey << 200 << "Fri, 02 Jan 2026 09:50:00 GMT"_ba
+                               << QString() << 0 << 0L << QString();
         QTest::newRow("stopped 16 minutes ago")
             << TavrFeed::relaxKey << 200 << "Fri, 02 Jan 2026 09:44:00 GMT"_ba << QString() << 0
             << long(UrlError::resourceUnavailable) << url;

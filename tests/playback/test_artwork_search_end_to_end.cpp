@@ -23,7 +23,8 @@ namespace {
 const QString compilationGroup = u"11111111-1111-4111-8111-111111111111"_s;
 const QString albumGroup = u"22222222-2222-4222-8222-222222222222"_s;
 
-const PersonalStation station = personal(u"000000000051"_s, u"Рок"_s, u"https://rock.example/live"_s);
+const PersonalStation station =
+    personal(u"000000000051"_s, u"Рок"_s, u"https://rock.example/live"_s);
 
 QByteArray json(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -38,10 +39,10 @@ CannedUpstream::Reply jsonReply(const QByteArray& body, const QByteArray& status
 
 QJsonObject release(const QString& group, const QString& title, const QStringList& types) {
     return QJsonObject{{u"status"_s, u"Official"_s},
-                       {u"release-group"_s, QJsonObject{{u"id"_s, group},
-                                                        {u"title"_s, title},
-                                                        {u"secondary-types"_s,
-                                                         QJsonArray::fromStringList(types)}}}};
+                       {u"release-group"_s,
+                        QJsonObject{{u"id"_s, group},
+                                    {u"title"_s, title},
+                                    {u"secondary-types"_s, QJsonArray::fromStringList(types)}}}};
 }
 
 }  // namespace
@@ -108,15 +109,15 @@ private slots:
     void initTestCase() {
         QVERIFY(trustTestCertificates());
         NginxServer::Options options;
-        options.tlsServerConfig = u"location /img/ { } location / { %1 }"_s.arg(
-            NginxServer::relayTo(upstream_.port()));
+        options.tlsServerConfig =
+            u"location /img/ { } location / { %1 }"_s.arg(NginxServer::relayTo(upstream_.port()));
         QVERIFY(nginx_.start(options));
         QVERIFY(nginx_.writeFile(u"img/album.jpg"_s, jpegOfSize({600, 600})));
         QVERIFY(nginx_.writeFile(u"img/compilation.jpg"_s, jpegOfSize({600, 600})));
         const QByteArray origin = nginx_.httpsUrl(QString()).toString().toUtf8();
-        for (const char* variable : {"ORVANTA_ITUNES_URL", "ORVANTA_DEEZER_URL",
-                                     "ORVANTA_MUSICBRAINZ_URL", "ORVANTA_COVERART_URL",
-                                     "ORVANTA_TAVR_URL", "ORVANTA_LOUNGE_URL"})
+        for (const char* variable :
+             {"ORVANTA_ITUNES_URL", "ORVANTA_DEEZER_URL", "ORVANTA_MUSICBRAINZ_URL",
+              "ORVANTA_COVERART_URL", "ORVANTA_TAVR_URL", "ORVANTA_LOUNGE_URL"})
             qputenv(variable, origin);
         lookupFile_ = QDir(home_.path()).filePath(u"lookup/"_s + ArtworkLookupCache::fileName);
 
@@ -156,9 +157,10 @@ private slots:
         QCOMPARE(first, std::optional(nginx_.httpsUrl(u"/img/album.jpg"_s)));
         const QMap<QString, int> firstRequests = requestsSince(0);
         qInfo() << "requests for the first cover:" << firstRequests;
-        QCOMPARE(firstRequests, (QMap<QString, int>{
-                                    {u"itunes"_s, 2}, {u"deezer"_s, 2}, {u"musicbrainz"_s, 1},
-                                    {u"coverart"_s, 1}}));
+        QCOMPARE(
+            firstRequests,
+            (QMap<QString, int>{
+                {u"itunes"_s, 2}, {u"deezer"_s, 2}, {u"musicbrainz"_s, 1}, {u"coverart"_s, 1}}));
         QVERIFY(QFile::exists(lookupFile_));
 
         const qsizetype before = upstream_.received().size();

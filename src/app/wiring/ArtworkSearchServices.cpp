@@ -41,8 +41,8 @@ TrackArtworkSearch::Services searchServices(HttpSession& session, ArtworkLoader&
 
 }  // namespace
 
-ArtworkSearchServices::ArtworkSearchServices(Clock& clock, ArtworkLoader& loader,
-                                             QString cacheFile, Clock& networkClock)
+ArtworkSearchServices::ArtworkSearchServices(Clock& clock, ArtworkLoader& loader, QString cacheFile,
+                                             Clock& networkClock)
     : catalogSession(ephemeral(TrackArtworkSearch::resourceTimeout), networkClock),
       musicBrainzSession(ephemeral(MusicBrainzArtwork::resourceTimeout), networkClock),
       loungeSession(ephemeral(LoungePlaylistArtwork::resourceTimeout), networkClock),
@@ -67,7 +67,7 @@ void installArtworkHooks(PlaybackCoordinator::Options& options, ArtworkSearchSer
         return search->artwork(std::move(track), std::move(stream), std::move(token));
     };
     options.websiteMetadataID = [](const Station& station) {
-        return TavrFeed::sourceKey(station.streamAddress());
+        return station.stream ? TavrFeed::sourceKey(station.stream->url.toQUrl()) : std::nullopt;
     };
     options.resetArtworkSearch = [search](CancelToken) -> Task<Outcome<Done>> {
         search->forgetMisses();
