@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,10 +96,15 @@ private:
         h.engine.report(EngineEvent::playing(), h.state().generation);
         h.engine.report(EngineEvent::metadata(StreamSongFields{streamTitle, {}, {}}),
                         h.state().generation);
+        // The pacing clock runs at twice real time: the waits between
+        // requests pass quickly, while the 14 s MusicBrainz deadline still
+        // leaves loopback answers several real seconds.
         QDeadlineTimer deadline(30'000);
+        QElapsedTimer real;
+        real.start();
         while (!h.c().currentArtworkURL() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            h.clock.advance(0.1);
+            h.clock.advance(2.0 * double(real.restart()) / 1000.0);
         }
         const std::optional<QUrl> shown = h.c().currentArtworkURL();
         h.coordinator.reset();  // before the services it searches with
@@ -154,9 +160,9 @@ private slots:
     // search reading the lookup file) none is.
     void trackChangeShowsTheAlbumCover() {
         const std::optional<QUrl> first = coverFor(u"Океан Ельзи - Обійми"_s);
-        QCOMPARE(first, std::optional(nginx_.httpsUrl(u"/img/album.jpg"_s)));
         const QMap<QString, int> firstRequests = requestsSince(0);
         qInfo() << "requests for the first cover:" << firstRequests;
+        QCOMPARE(first, std::optional(nginx_.httpsUrl(u"/img/album.jpg"_s)));
         QCOMPARE(
             firstRequests,
             (QMap<QString, int>{
