@@ -1,3 +1,6 @@
 orvanta_fuzz_target(fuzz_catalog_results SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_catalog_results.cpp LIBS orvanta_artwork)
 orvanta_fuzz_target(fuzz_image_structure SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_image_structure.cpp LIBS orvanta_artwork)
 orvanta_fuzz_target(fuzz_cache_freshness SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_cache_freshness.cpp LIBS orvanta_artwork)
+orvanta_fuzz_target(fuzz_lounge_playlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_lounge_playlist.cpp LIBS orvanta_artwork)
+orvanta_fuzz_target(fuzz_musicbrainz_answers SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_musicbrainz_answers.cpp LIBS orvanta_artwork)
+orvanta_fuzz_target(fuzz_artwork_lookup SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_artwork_lookup.cpp LIBS orvanta_artwork)

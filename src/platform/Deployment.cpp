@@ -25,6 +25,50 @@ QUrl imageOrigin() {
     return origin;
 }
 
+QUrl itunesOrigin() {
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_ITUNES_URL", "https://itunes.apple.com");
+    return origin;
+}
+
+QUrl deezerOrigin() {
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_DEEZER_URL", "https://api.deezer.com");
+    return origin;
+}
+
+QUrl musicBrainzOrigin() {
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_MUSICBRAINZ_URL", "https://musicbrainz.org");
+    return origin;
+}
+
+QUrl coverArtOrigin() {
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_COVERART_URL", "https://coverartarchive.org");
+    return origin;
+}
+
+QUrl tavrOrigin() {
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_TAVR_URL", "https://nowplaying.tavrmedia.ua");
+    return origin;
+}
+
+QUrl loungeOrigin() {
+    static const QUrl origin =
+        originFromEnvironment("ORVANTA_LOUNGE_URL", "https://www.loungefm.com.ua");
+    return origin;
+}
+
+bool isOnOrigin(const QUrl& url, const QUrl& origin) {
+    auto port = [](const QUrl& address) {
+        const int value = address.port(-1);
+        return value == 443 ? -1 : value;
+    };
+    return url.host().toLower() == origin.host().toLower() && port(url) == port(origin);
+}
+
 QString catalogHost() {
     return catalogOrigin().host().toLower();
 }

@@ -17,6 +17,21 @@ QUrl imageOrigin();
 QString catalogHost();
 int catalogPort();
 
+// Outside services, each with its own override: ORVANTA_ITUNES_URL,
+// ORVANTA_DEEZER_URL, ORVANTA_MUSICBRAINZ_URL, ORVANTA_COVERART_URL,
+// ORVANTA_TAVR_URL (the radio group's now-playing feed) and
+// ORVANTA_LOUNGE_URL (the lounge station's playlist feed).
+QUrl itunesOrigin();
+QUrl deezerOrigin();
+QUrl musicBrainzOrigin();
+QUrl coverArtOrigin();
+QUrl tavrOrigin();
+QUrl loungeOrigin();
+
+// Whether `url` is on the origin's host and port: the host compared without
+// regard to case, a port of 443 the same as none.
+bool isOnOrigin(const QUrl& url, const QUrl& origin);
+
 }  // namespace Deployment
 }  // namespace orvanta
 

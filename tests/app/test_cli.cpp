@@ -3,6 +3,9 @@
 #include "TestCertificates.h"
 #include "TestServer.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -67,6 +70,53 @@ private slots:
         run = runCli({"catalog", "--cache", home_.filePath("none.json")}, environment);
         QCOMPARE(run.status, 1);
         QVERIFY(run.lines[0]["error"].toObject()["code"].toInt() < 0);
+    }
+
+    // The music catalogs know nothing; MusicBrainz and the Cover Art Archive
+    // give the album's cover, which is a real image on the archive's host.
+    void artworkRunsTheCoverSearchOnce() {
+        NginxServer nginx;
+        NginxServer::Options options;
+        options.tlsServerConfig =
+            "location / { default_type application/json; index index.json; }"
+            "location /img/ { default_type image/jpeg; }";
+        QVERIFY(nginx.start(options));
+        const QString group = "22222222-2222-4222-8222-222222222222";
+        QVERIFY(nginx.writeFile("search", R"({"results":[],"data":[]})"));
+        QVERIFY(nginx.writeFile(
+            "ws/2/recording/index.json",
+            QStringLiteral(R"({"recordings":[{"title":"Song","artist-credit":[{"name":"Band"}],)"
+                           R"("releases":[{"status":"Official","release-group":{"id":"%1",)"
+                           R"("title":"Album"}}]}]})")
+                .arg(group)
+                .toUtf8()));
+        const QString cover = nginx.httpsUrl("/img/front.jpg").toString();
+        QVERIFY(nginx.writeFile("release-group/" + group,
+                                QStringLiteral(R"({"images":[{"front":true,"approved":true,)"
+                                               R"("thumbnails":{"500":"%1"}}]})")
+                                    .arg(cover)
+                                    .toUtf8()));
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::darkRed);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        QVERIFY(nginx.writeFile("img/front.jpg", jpeg));
+
+        QProcessEnvironment environment = environment_;
+        for (const char* variable : {"ORVANTA_ITUNES_URL", "ORVANTA_DEEZER_URL",
+                                     "ORVANTA_MUSICBRAINZ_URL", "ORVANTA_COVERART_URL"})
+            environment.insert(variable, nginx.httpsUrl("").toString());
+        environment.insert("XDG_DATA_HOME", home_.filePath("data"));
+        CliRun run =
+            runCli({"artwork", "--artist", "Band", "--title", "Song", "--no-cache"}, environment);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.lines.size(), 1);
+        QCOMPARE(run.lines[0]["artworkUrl"].toString(), cover);
+        QVERIFY(!run.lines[0].contains("storeUrl"));
+        QVERIFY(
+            !QFile::exists(home_.filePath("data/orvanta-radio/OrvantaRadioArtworkLookup-v2.json")));
     }
 
     void probeReportsTheCheck() {

@@ -57,6 +57,11 @@ private slots:
             << QStringList{"play", address, address}
             << QString("Unexpected argument \"%1\".").arg(address);
         QTest::newRow("probe without address") << QStringList{"probe"} << "probe needs an address";
+        QTest::newRow("artwork without title")
+            << QStringList{"artwork", "--artist", "Band"} << "artwork needs --artist and --title.";
+        QTest::newRow("artwork with a stray argument")
+            << QStringList{"artwork", "--artist", "Band", "--title", "Song", "extra"}
+            << "Unexpected argument \"extra\".";
         QTest::newRow("probe with two addresses")
             << QStringList{"probe", address, "https://radio.example/other.mp3"}
             << "Unexpected argument \"https://radio.example/other.mp3\".";
@@ -114,6 +119,14 @@ private slots:
         QTest::newRow("probe -h") << QStringList{"probe", "-h"} << 0
                                   << QStringList{"Usage: orvanta-radio-cli probe [options] URL",
                                                  "-h, --help", "\"retryAfter\""};
+        QTest::newRow("artwork --help")
+            << QStringList{"artwork", "--help"} << 0
+            << QStringList{"Usage: orvanta-radio-cli artwork [options]\n",
+                           "--artist <A>",
+                           "--title <T>",
+                           "--station <STREAM_URL>",
+                           "--no-cache",
+                           "\"storeUrl\""};
         QTest::newRow("play --help") << QStringList{"play", "--help"} << 0
                                      << QStringList{"Usage: orvanta-radio-cli play [options] [URL]",
                                                     "--station <ID>", "--seconds <N>", "\"path\""};

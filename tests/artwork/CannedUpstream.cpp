@@ -33,13 +33,17 @@ CannedUpstream::CannedUpstream() {
 void CannedUpstream::serve(QTcpSocket* socket) {
     const QByteArray path = socket->property("path").toByteArray();
     requests_[path] += 1;
+    received_.append(path);
     const auto found = replies_.constFind(path);
-    if (found == replies_.constEnd()) {
+    std::optional<Reply> scripted;
+    if (found == replies_.constEnd() && script_)
+        scripted = script_(path);
+    if (found == replies_.constEnd() && !scripted) {
         socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         socket->disconnectFromHost();
         return;
     }
-    const Reply reply = *found;
+    const Reply reply = scripted ? *scripted : *found;
     socket->write(reply.head + "\r\n\r\n");
     switch (reply.mode) {
         case Body::thenClose:

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <functional>
+#include <optional>
+
 namespace orvanta::test {
 
 // A plain-TCP HTTP peer that answers each path with a canned reply, for the
@@ -30,6 +33,13 @@ public:
     quint16 port() const { return server_.serverPort(); }
     void answer(const QByteArray& path, Reply reply) { replies_.insert(path, std::move(reply)); }
     int requests(const QByteArray& path) const { return requests_.value(path); }
+    // Answers the requests without a canned reply (by the whole request
+    // target, path and query); none gives 404.
+    void script(std::function<std::optional<Reply>(const QByteArray& target)> script) {
+        script_ = std::move(script);
+    }
+    // Every request target received, in order.
+    const QList<QByteArray>& received() const { return received_; }
 
 private:
     void serve(class QTcpSocket* socket);
@@ -37,6 +47,8 @@ private:
     QTcpServer server_;
     QHash<QByteArray, Reply> replies_;
     QHash<QByteArray, int> requests_;
+    QList<QByteArray> received_;
+    std::function<std::optional<Reply>(const QByteArray&)> script_;
 };
 
 }  // namespace orvanta::test

@@ -25,7 +25,9 @@ inline const QString overallFooter = QStringLiteral(
     "and exits with status 2.\n"
     "\n"
     "Environment: ORVANTA_CATALOG_URL, ORVANTA_IMAGE_URL, ORVANTA_CA_FILE,\n"
-    "ORVANTA_AUDIO_SINK, XDG_CACHE_HOME, XDG_DATA_HOME, XDG_CONFIG_HOME.\n");
+    "ORVANTA_AUDIO_SINK, XDG_CACHE_HOME, XDG_DATA_HOME, XDG_CONFIG_HOME,\n"
+    "ORVANTA_ITUNES_URL, ORVANTA_DEEZER_URL, ORVANTA_MUSICBRAINZ_URL,\n"
+    "ORVANTA_COVERART_URL, ORVANTA_TAVR_URL, ORVANTA_LOUNGE_URL.\n");
 // "Usage: orvanta-radio-cli play [options] [URL]"
 inline const QString commandUsage = QStringLiteral("Usage: orvanta-radio-cli %1 [options]%2\n");
 
@@ -138,5 +140,19 @@ inline const QString syncNeedsAccount =
     QStringLiteral("sync needs --server URL and --user NAME: no account is set up.");
 inline const QString syncNeedsHttps =
     QStringLiteral("\"%1\" is not an https address of a WebDAV folder.");
+
+// artwork
+inline const QString artworkSummary = QStringLiteral("search a track's cover");
+inline const QString artworkDescription = QStringLiteral(
+    "Runs the cover search once for a track (the music catalogs, then the\n"
+    "fallbacks), with the application's lookup cache unless --no-cache:\n"
+    "{\"artworkUrl\", \"storeUrl\"} (keys present when found) or null;\n"
+    "or {\"error\": {\"code\", \"message\"}} with exit status 1.");
+inline const QString artistOption = QStringLiteral("The track's artist.");
+inline const QString titleOption = QStringLiteral("The track's title.");
+inline const QString streamOption =
+    QStringLiteral("The stream address of the station playing it (for its own feeds).");
+inline const QString noCacheOption = QStringLiteral("Neither read nor write the lookup cache.");
+inline const QString artworkNeedsTrack = QStringLiteral("artwork needs --artist and --title.");
 
 }  // namespace orvanta::cli::text

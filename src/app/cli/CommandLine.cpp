@@ -76,6 +76,13 @@ const QList<CommandDeclaration>& commands() {
                                             QStringLiteral("N"));
     static const QCommandLineOption station(QStringLiteral("station"), text::stationOption,
                                             QStringLiteral("ID"));
+    static const QCommandLineOption artworkArtist(QStringLiteral("artist"), text::artistOption,
+                                                  QStringLiteral("A"));
+    static const QCommandLineOption artworkTitle(QStringLiteral("title"), text::titleOption,
+                                                 QStringLiteral("T"));
+    static const QCommandLineOption artworkStream(QStringLiteral("station"), text::streamOption,
+                                                  QStringLiteral("STREAM_URL"));
+    static const QCommandLineOption noCache(QStringLiteral("no-cache"), text::noCacheOption);
 
     static const QCommandLineOption server(QStringLiteral("server"), text::serverOption,
                                            QStringLiteral("URL"));
@@ -188,6 +195,22 @@ const QList<CommandDeclaration>& commands() {
              if (parser.isSet(user))
                  arguments.user = parser.value(user);
              return sync(arguments);
+         }},
+        {.name = QStringLiteral("artwork"),
+         .summary = text::artworkSummary,
+         .description = text::artworkDescription,
+         .options = {artworkArtist, artworkTitle, artworkStream, noCache},
+         .run = [](const QCommandLineParser& parser) -> Outcome<int> {
+             if (!parser.positionalArguments().isEmpty())
+                 return Failure::arguments(
+                     text::unexpectedArgument.arg(parser.positionalArguments().first()));
+             if (!parser.isSet(artworkArtist) || !parser.isSet(artworkTitle))
+                 return Failure::arguments(text::artworkNeedsTrack);
+             ArtworkArguments arguments{parser.value(artworkArtist), parser.value(artworkTitle),
+                                        std::nullopt, !parser.isSet(noCache)};
+             if (parser.isSet(artworkStream))
+                 arguments.stream = parser.value(artworkStream);
+             return artwork(arguments);
          }},
     };
     return declarations;

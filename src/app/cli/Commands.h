@@ -47,4 +47,12 @@ struct SyncArguments {
 };
 int sync(const SyncArguments& arguments);
 
+struct ArtworkArguments {
+    QString artist;
+    QString title;
+    std::optional<QString> stream;  // the playing station's stream address
+    bool useCache = true;
+};
+int artwork(const ArtworkArguments& arguments);
+
 }  // namespace orvanta::cli

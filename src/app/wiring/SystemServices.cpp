@@ -3,6 +3,8 @@
 #include "app/system/LogindSleepWatch.h"
 #include "app/system/MprisSession.h"
 #include "app/wiring/ArtworkLoaderPrefetch.h"
+#include "app/wiring/ArtworkSearchServices.h"
+#include "app/wiring/ArtworkStationAPI.h"
 #include "app/wiring/CatalogService.h"
 #include "app/wiring/CloudConnection.h"
 #include "app/wiring/PersonalArtworkPhotoStore.h"
@@ -71,6 +73,14 @@ RadioServices systemServices(Clock& clock) {
         return loader->preparePhoto(std::move(bytes), std::move(token));
     };
     services.backing.push_back(loader);
+
+    // The outside now-playing feeds and the shared cover search, the
+    // catalog client wrapped to route the feeds' stations.
+    auto artwork = std::make_shared<ArtworkSearchServices>(clock, *loader, artworkLookupFile());
+    services.catalog =
+        std::make_unique<ArtworkStationAPI>(std::move(services.catalog), artwork->feed);
+    installArtworkHooks(services.coordinatorOptions, *artwork);
+    services.backing.push_back(artwork);
     services.checkStream = streamCheck(clock);
     services.coordinatorOptions.stationInfoLookup = stationInfoLookup(clock);
 
