@@ -67,7 +67,6 @@ bool DemoBroadcast::startFrontDoor() {
         add_header Cache-Control no-cache;
         location = /api/v1/stations { default_type application/json; alias {{ROOT}}/catalog.json; }
         location /api/ { default_type application/json; }
-        location ~ ^/covers/([^/]+)/[0-9]+x[0-9]+bb\.jpg$ { alias {{ROOT}}/covers/$1.jpg; }
         location /images/ { }
         location /covers/ { }
         location /hls/ { }
@@ -160,7 +159,7 @@ void DemoBroadcast::nextTrack(OnAir& onAir) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     writeRoot(QStringLiteral("api/v1/stations/%1/now-playing").arg(programme.id),
               nowPlayingSnapshot(programme.id, programme.playlist.at(onAir.index),
-                                 coverUrl(programme.id, onAir.index, false),
+                                 coverUrl(programme.id, onAir.index),
                                  120 + static_cast<int>(random_.bounded(400)), now,
                                  now.addSecs(seconds + 5)));
 }
@@ -175,11 +174,8 @@ bool DemoBroadcast::setTitle(const QString& programmeId, const QString& title) {
     return false;
 }
 
-QUrl DemoBroadcast::coverUrl(const QString& programmeId, int index, bool sized) const {
-    QString path = QLatin1Char('/') + coverPath(programmeId, index);
-    if (sized)
-        path = path.chopped(4) + QStringLiteral("/100x100bb.jpg");
-    return nginx_.httpsUrl(path);
+QUrl DemoBroadcast::coverUrl(const QString& programmeId, int index) const {
+    return nginx_.httpsUrl(QLatin1Char('/') + coverPath(programmeId, index));
 }
 
 void DemoBroadcast::writeRoot(const QString& relativePath, const QByteArray& content) const {
@@ -216,33 +212,25 @@ void DemoBroadcast::answer(QTcpSocket* socket) {
     });
 }
 
-// What the cover search hosts say about the invented tracks: the store's
-// search finds them (covers at sized addresses as the store gives them);
-// everything else knows nothing and answers so.
+// What the cover search hosts say about the invented tracks. The music
+// catalogs' covers count only from their own image hosts, which the demo
+// cannot be, so those two know nothing; MusicBrainz finds the invented
+// tracks, and the Cover Art Archive (whose images the program takes from
+// its configured host) has their covers.
 QByteArray DemoBroadcast::answerFor(const QUrl& request) const {
     const QUrlQuery query(request);
     const QString path = request.path();
-    if (path.endsWith(QLatin1String("/search")) && query.hasQueryItem(QStringLiteral("term"))) {
-        const QString term = query.queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded);
-        const DemoTrack* track = findTrack(term);
-        QUrl cover;
-        if (track) {
-            for (const DemoProgramme& programme : demoProgrammes()) {
-                const int index = static_cast<int>(programme.playlist.indexOf(*track));
-                if (index >= 0) {
-                    cover = coverUrl(programme.id, index, true);
-                    break;
-                }
-            }
-        }
-        return trackSearchAnswer(track, cover);
-    }
-    if (path.endsWith(QLatin1String("/search")))
+    if (path == QLatin1String("/search") && query.hasQueryItem(QStringLiteral("term")))
+        return QByteArrayLiteral("{\"resultCount\":0,\"results\":[]}");
+    if (path == QLatin1String("/search"))
         return QByteArrayLiteral("{\"data\":[],\"total\":0}");
-    if (path.contains(QLatin1String("/ws/2/")))
-        return QByteArrayLiteral(
-            "{\"count\":0,\"offset\":0,\"release-groups\":[],\"recordings\":[],"
-            "\"releases\":[]}");
+    if (path.startsWith(QLatin1String("/ws/2/recording")))
+        return recordingSearchAnswer(
+            findTrack(query.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded)));
+    if (path.startsWith(QLatin1String("/release-group/"))) {
+        if (const auto place = placeOfReleaseGroup(path.section(QLatin1Char('/'), 2, 2)))
+            return coverArchiveAnswer(coverUrl(place->programme->id, place->index));
+    }
     return QByteArray();
 }
 

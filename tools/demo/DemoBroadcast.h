@@ -51,7 +51,7 @@ private:
     void writeRoot(const QString& relativePath, const QByteArray& content) const;
     void answer(QTcpSocket* socket);
     QByteArray answerFor(const QUrl& request) const;
-    QUrl coverUrl(const QString& programmeId, int index, bool sized) const;
+    QUrl coverUrl(const QString& programmeId, int index) const;
 
     QString mediaFolder_;
     test::NginxServer nginx_;

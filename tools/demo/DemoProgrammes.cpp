@@ -1,9 +1,12 @@
 #include "DemoProgrammes.h"
 
+#include "artwork/MatchingText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringEncoder>
+#include <QUuid>
 
 namespace orvanta::demo {
 
@@ -110,6 +113,14 @@ QList<DemoProgramme> makeProgrammes() {
     return programmes;
 }
 
+// MusicBrainz names release groups by UUID: a name-based one per place.
+QString releaseGroupId(const DemoTrackPlace& place) {
+    static const QUuid demoNamespace(QStringLiteral("{6b1e2298-0b5e-4c1a-9a57-2f0c3d4e5a61}"));
+    return QUuid::createUuidV5(demoNamespace,
+                               QStringLiteral("%1/%2").arg(place.programme->id).arg(place.index))
+        .toString(QUuid::WithoutBraces);
+}
+
 QString damaged(const QString& text, TitleDamage damage) {
     switch (damage) {
         case TitleDamage::None:
@@ -195,33 +206,67 @@ QByteArray nowPlayingSnapshot(const QString& stationId, const DemoTrack& track, 
     return QJsonDocument(snapshot).toJson(QJsonDocument::Compact);
 }
 
-QByteArray trackSearchAnswer(const DemoTrack* track, const QUrl& cover) {
-    QJsonArray results;
-    if (track) {
-        results.append(QJsonObject{
-            {QStringLiteral("wrapperType"), QStringLiteral("track")},
-            {QStringLiteral("kind"), QStringLiteral("song")},
-            {QStringLiteral("artistName"), track->artist},
-            {QStringLiteral("trackName"), track->title},
-            {QStringLiteral("collectionName"), track->album},
-            {QStringLiteral("artworkUrl100"), cover.toString()},
+std::optional<DemoTrackPlace> findTrack(const QString& recordingQuery) {
+    for (const DemoProgramme& programme : demoProgrammes()) {
+        for (int i = 0; i < programme.playlist.size(); ++i) {
+            const DemoTrack& track = programme.playlist.at(i);
+            // The search sends the title as the matching's title key, the
+            // artist as the listener reads it.
+            if (recordingQuery.contains(
+                    QStringLiteral("\"%1\"").arg(CatalogMatching::titleKey(track.title))) &&
+                recordingQuery.contains(QStringLiteral("\"%1\"").arg(track.artist)))
+                return DemoTrackPlace{&programme, i};
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray recordingSearchAnswer(const std::optional<DemoTrackPlace>& place) {
+    QJsonArray recordings;
+    if (place) {
+        const DemoTrack& track = place->programme->playlist.at(place->index);
+        const QJsonObject group{
+            {QStringLiteral("id"), releaseGroupId(*place)},
+            {QStringLiteral("title"), track.album},
+            {QStringLiteral("primary-type"), QStringLiteral("Album")},
+        };
+        recordings.append(QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("recording-%1").arg(place->index)},
+            {QStringLiteral("title"), track.title},
+            {QStringLiteral("artist-credit"),
+             QJsonArray{QJsonObject{{QStringLiteral("name"), track.artist}}}},
+            {QStringLiteral("releases"),
+             QJsonArray{QJsonObject{{QStringLiteral("status"), QStringLiteral("Official")},
+                                    {QStringLiteral("title"), track.album},
+                                    {QStringLiteral("release-group"), group}}}},
         });
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("resultCount"), results.size()},
-                                     {QStringLiteral("results"), results}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("count"), recordings.size()},
+                                     {QStringLiteral("offset"), 0},
+                                     {QStringLiteral("recordings"), recordings}})
         .toJson(QJsonDocument::Compact);
 }
 
-const DemoTrack* findTrack(const QString& text) {
-    const QString folded = text.toCaseFolded();
+std::optional<DemoTrackPlace> placeOfReleaseGroup(const QString& groupId) {
     for (const DemoProgramme& programme : demoProgrammes()) {
-        for (const DemoTrack& track : programme.playlist) {
-            if (folded.contains(track.title.toCaseFolded()) &&
-                folded.contains(track.artist.toCaseFolded()))
-                return &track;
+        for (int i = 0; i < programme.playlist.size(); ++i) {
+            if (releaseGroupId({&programme, i}) == groupId)
+                return DemoTrackPlace{&programme, i};
         }
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+QByteArray coverArchiveAnswer(const QUrl& cover) {
+    const QJsonObject image{
+        {QStringLiteral("front"), true},
+        {QStringLiteral("approved"), true},
+        {QStringLiteral("image"), cover.toString()},
+        {QStringLiteral("thumbnails"), QJsonObject{{QStringLiteral("500"), cover.toString()},
+                                                   {QStringLiteral("large"), cover.toString()}}},
+    };
+    return QJsonDocument(QJsonObject{{QStringLiteral("images"), QJsonArray{image}}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QString coverPath(const QString& programmeId, int index) {

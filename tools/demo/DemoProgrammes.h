@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace orvanta::demo {
 
 // An invented track of a demo playlist.
@@ -55,13 +57,25 @@ QByteArray catalogDocument(const QUrl& origin);
 QByteArray nowPlayingSnapshot(const QString& stationId, const DemoTrack& track, const QUrl& cover,
                               int listeners, const QDateTime& since, const QDateTime& until);
 
-// A track search answer in the store's format: the track with its cover at
-// `coverBase` + "/<n>x<n>bb.jpg" when `track` is known, else no results.
-QByteArray trackSearchAnswer(const DemoTrack* track, const QUrl& cover);
+// Where an invented track is: its programme and place in the playlist.
+struct DemoTrackPlace {
+    const DemoProgramme* programme = nullptr;
+    int index = -1;
+};
 
-// The invented track whose artist and title both occur in `text` (a search
-// term), if any.
-const DemoTrack* findTrack(const QString& text);
+// The invented track a MusicBrainz recording query asks for (its artist and
+// its title key both in the query), if any.
+std::optional<DemoTrackPlace> findTrack(const QString& recordingQuery);
+
+// A MusicBrainz recording search answer: the track as an official album
+// release whose group id names its place, or no recordings.
+QByteArray recordingSearchAnswer(const std::optional<DemoTrackPlace>& place);
+
+// The place a release group id of recordingSearchAnswer names.
+std::optional<DemoTrackPlace> placeOfReleaseGroup(const QString& groupId);
+
+// A Cover Art Archive answer: one approved front cover at `cover`.
+QByteArray coverArchiveAnswer(const QUrl& cover);
 
 // The file name of a track's cover, e.g. "covers/ukraine-3.jpg".
 QString coverPath(const QString& programmeId, int index);

@@ -72,14 +72,21 @@ private slots:
             QVERIFY2(stream.contains("StreamTitle='"), qPrintable(path));
         }
         QVERIFY(fetch(demo, "/hls/mountain-morning.m3u8").contains("#EXTINF"));
-        const QJsonObject search =
+        // The cover archive has the invented tracks' covers.
+        const QJsonArray recordings =
             QJsonDocument::fromJson(
-                fetch(demo, "/search?term=Neon%20Rivers%20City%20Lights&media=music"))
-                .object();
-        QCOMPARE(search["resultCount"].toInt(), 1);
-        const QString sized = search["results"][0]["artworkUrl100"].toString();
-        QVERIFY(
-            fetch(demo, QUrl(sized).path().replace("100x100", "600x600")).startsWith("\xff\xd8"));
+                fetch(demo, "/ws/2/recording/?query=" +
+                                QUrl::toPercentEncoding(
+                                    "recording:\"city lights\" AND artist:\"Neon Rivers\"") +
+                                "&fmt=json"))
+                .object()["recordings"]
+                .toArray();
+        QCOMPARE(recordings.size(), 1);
+        const QString group = recordings[0]["releases"][0]["release-group"]["id"].toString();
+        const QJsonObject covers =
+            QJsonDocument::fromJson(fetch(demo, "/release-group/" + group)).object();
+        const QString front = covers["images"][0]["thumbnails"]["500"].toString();
+        QVERIFY(fetch(demo, QUrl(front).path()).startsWith("\xff\xd8"));
 
         // Quit over MPRIS: the launcher ends and takes the demo with it.
         QDBusInterface application("org.mpris.MediaPlayer2.orvantaradio", "/org/mpris/MediaPlayer2",

@@ -1,5 +1,6 @@
 #include "DemoProgrammes.h"
 #include "DemoSynth.h"
+#include "artwork/MusicBrainzAnswers.h"
 #include "nowplaying/APIJSON.h"
 #include "nowplaying/NowPlayingSnapshot.h"
 #include "nowplaying/RadioTrack.h"
@@ -77,11 +78,32 @@ private slots:
         QCOMPARE(snapshot.value().currentListenerCount(now), std::optional<qint64>(200));
     }
 
-    void theStoreSearchFindsTheInventedTracksOnly() {
-        const DemoTrack& track = demoProgrammes().at(3).playlist.first();
-        QCOMPARE(findTrack(track.artist + " " + track.title), &track);
-        QCOMPARE(findTrack(track.title.toUpper() + " " + track.artist), &track);
-        QCOMPARE(findTrack("Unknown Artist Unknown Title"), nullptr);
+    // The cover search's own query and answer readers find each invented
+    // track's cover, and nothing for a track the demo does not play.
+    void musicBrainzAndTheCoverArchiveKnowTheInventedTracks() {
+        const QUrl origin(QStringLiteral("https://127.0.0.1:8443"));
+        for (const DemoProgramme& programme : demoProgrammes()) {
+            for (int i = 0; i < programme.playlist.size(); ++i) {
+                const DemoTrack& track = programme.playlist.at(i);
+                const auto place =
+                    findTrack(MusicBrainzAnswers::searchQuery(track.title, track.artist));
+                QVERIFY2(place && place->programme == &programme && place->index == i,
+                         qPrintable(track.title));
+                const auto candidates = MusicBrainzAnswers::rankRecordings(
+                    recordingSearchAnswer(place), track.title, track.artist);
+                QVERIFY(!candidates.failed());
+                QCOMPARE(candidates.value().size(), 1);
+                const auto found = placeOfReleaseGroup(candidates.value().first().groupId);
+                QVERIFY(found && found->programme == &programme && found->index == i);
+                const QUrl cover = origin.resolved(QUrl("/" + coverPath(programme.id, i)));
+                QCOMPARE(MusicBrainzAnswers::chooseCover(coverArchiveAnswer(cover), origin).value(),
+                         std::optional<QUrl>(cover));
+            }
+        }
+        QVERIFY(!findTrack(MusicBrainzAnswers::searchQuery("Unknown Title", "Unknown Artist")));
+        QVERIFY(MusicBrainzAnswers::rankRecordings(recordingSearchAnswer(std::nullopt), "A", "B")
+                    .value()
+                    .isEmpty());
     }
 };
 

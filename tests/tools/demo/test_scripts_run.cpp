@@ -26,13 +26,19 @@ private slots:
         run.start("xvfb-run", {"-a", "-s", "-screen 0 1600x1000x24",
                                qEnvironmentVariable("ORVANTA_SOURCE_DIR") + "/scripts/run"});
         QVERIFY(run.waitForStarted());
+        // Playing as the desktop sees it, and sound at the sink, both within
+        // 15 seconds of the command.
         const bool playing =
             QTest::qWaitFor([&] { return session.isPlayingWithTitleAndCover(); }, 15000);
         if (!playing)
             qWarning("%s", run.readAll().constData());
         QVERIFY(playing);
         qInfo("playing with a title and a cover after %lld ms", clock.elapsed());
-        QVERIFY(session.pulse.peakOfMonitor(1.0) > 500);
+        int peak = 0;
+        while (peak <= 500 && clock.elapsed() < 15000)
+            peak = session.pulse.peakOfMonitor(0.5);
+        qInfo("sound at the null sink (loudest sample %d) after %lld ms", peak, clock.elapsed());
+        QVERIFY(peak > 500);
 
         const qint64 program = session.programProcessId();
         QVERIFY(program > 0);
