@@ -23,6 +23,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The build keeps its debug information; the package does not.
+set(CPACK_STRIP_FILES ON)
+# The cloud library keeps its app password in the desktop's Secret Service.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
 # What the libraries load at run time, which dpkg-shlibdeps cannot see: the
 # QML modules of the windows, GStreamer's plugins, TLS for GIO, the icons and
 # the font.
