@@ -98,13 +98,19 @@ private:
                         h.state().generation);
         // The pacing clock runs at twice real time: the waits between
         // requests pass quickly, while the 14 s MusicBrainz deadline still
-        // leaves loopback answers several real seconds.
+        // leaves loopback answers several real seconds. It follows the real
+        // time passed since the start, not the sum of each round's whole
+        // milliseconds: rounds shorter than a millisecond would otherwise
+        // leave it standing still.
         QDeadlineTimer deadline(30'000);
         QElapsedTimer real;
         real.start();
+        double moved = 0;
         while (!h.c().currentArtworkURL() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            h.clock.advance(2.0 * double(real.restart()) / 1000.0);
+            QTest::qWait(5);
+            const double target = 2.0 * double(real.nsecsElapsed()) / 1e9;
+            h.clock.advance(target - moved);
+            moved = target;
         }
         const std::optional<QUrl> shown = h.c().currentArtworkURL();
         h.coordinator.reset();  // before the services it searches with
