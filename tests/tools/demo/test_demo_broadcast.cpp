@@ -50,7 +50,8 @@ private slots:
         if (!playing)
             qWarning("%s", launcher.readAll().constData());
         QVERIFY(playing);
-        QVERIFY(session.pulse.peakOfMonitor(1.0) > 500);
+        // Sound follows within moments of the first buffer.
+        QVERIFY(QTest::qWaitFor([&] { return session.pulse.peakOfMonitor(0.5) > 500; }, 5000));
 
         const QMap<QString, QString> demo = session.demoEnvironment();
         const QJsonArray stations =
