@@ -137,6 +137,15 @@ HttpRequest WebDavRecordStore::request(const QUrl& url, const QByteArray& method
     return request;
 }
 
+// PROPFIND Depth 0 for the change tag alone.
+HttpRequest WebDavRecordStore::tagRequest(const QUrl& url) const {
+    HttpRequest propfind = request(url, "PROPFIND");
+    propfind.body = propfindBody;
+    propfind.setHeader("Depth", "0");
+    propfind.setHeader("Content-Type", "application/xml; charset=utf-8");
+    return propfind;
+}
+
 Task<Outcome<HttpBody>> WebDavRecordStore::send(HttpRequest request, qint64 maxBytes,
                                                 CancelToken token) {
     if (!WebDavAccount::isAcceptableFolder(request.url))
@@ -175,10 +184,7 @@ Task<Outcome<Done>> WebDavRecordStore::prepare(CancelToken token) {
 }
 
 Task<Outcome<QString>> WebDavRecordStore::fetchTag(CancelToken token) {
-    HttpRequest propfind = request(recordUrl(), "PROPFIND");
-    propfind.body = propfindBody;
-    propfind.setHeader("Depth", "0");
-    propfind.setHeader("Content-Type", "application/xml; charset=utf-8");
+    HttpRequest propfind = tagRequest(recordUrl());
     Task<Outcome<HttpBody>> sending = send(std::move(propfind), maximumAnswerBytes, token);
     const Outcome<HttpBody> answer = co_await sending;
     if (!answer.ok())
@@ -238,10 +244,7 @@ Task<Outcome<std::optional<QString>>> WebDavRecordStore::save(QByteArray archive
 }
 
 Task<Outcome<Done>> WebDavRecordStore::checkFolder(CancelToken token) {
-    HttpRequest propfind = request(account_.folder, "PROPFIND");
-    propfind.body = propfindBody;
-    propfind.setHeader("Depth", "0");
-    propfind.setHeader("Content-Type", "application/xml; charset=utf-8");
+    HttpRequest propfind = tagRequest(account_.folder);
     Task<Outcome<HttpBody>> sending = send(std::move(propfind), maximumAnswerBytes, token);
     const Outcome<HttpBody> answer = co_await sending;
     if (!answer.ok())

@@ -49,6 +49,7 @@ public:
 
 private:
     HttpRequest request(const QUrl& url, const QByteArray& method) const;
+    HttpRequest tagRequest(const QUrl& url) const;
     Task<Outcome<HttpBody>> send(HttpRequest request, qint64 maxBytes, CancelToken token);
     Task<Outcome<Done>> makeCollection(QUrl url, CancelToken token);
 

@@ -11,6 +11,12 @@ QUrl originFromEnvironment(const char* variable, const char* fallback) {
     return url;
 }
 
+// An address's port as the host rules compare it: 443 is the same as none.
+int portOrAbsent(const QUrl& address) {
+    const int port = address.port(-1);
+    return port == 443 ? -1 : port;
+}
+
 }  // namespace
 
 QUrl catalogOrigin() {
@@ -62,11 +68,8 @@ QUrl loungeOrigin() {
 }
 
 bool isOnOrigin(const QUrl& url, const QUrl& origin) {
-    auto port = [](const QUrl& address) {
-        const int value = address.port(-1);
-        return value == 443 ? -1 : value;
-    };
-    return url.host().toLower() == origin.host().toLower() && port(url) == port(origin);
+    return url.host().toLower() == origin.host().toLower() &&
+           portOrAbsent(url) == portOrAbsent(origin);
 }
 
 QString catalogHost() {
@@ -74,13 +77,8 @@ QString catalogHost() {
 }
 
 int catalogPort() {
-    const int port = catalogOrigin().port(-1);
-    return port == 443 ? -1 : port;
+    return portOrAbsent(catalogOrigin());
 }
-
-}  // namespace orvanta::Deployment
-
-namespace orvanta::Deployment {
 
 QUrl stationDetailsBase() {
     static const QUrl base = [] {
@@ -109,8 +107,7 @@ QString broadcasterStreamHost() {
 }
 
 int broadcasterStreamPort() {
-    const int port = broadcasterStreamOrigin().port(-1);
-    return port == 443 ? -1 : port;
+    return portOrAbsent(broadcasterStreamOrigin());
 }
 
 }  // namespace orvanta::Deployment
