@@ -61,6 +61,8 @@ EngineFailure RadioPlaybackEngine::failureOfCheck(const Failure& failure) {
 }
 
 void RadioPlaybackEngine::send(const EngineEvent& event, qint64 generation) {
+    if (event.kind == EngineEvent::Kind::playing && activeGeneration_ == generation)
+        noteHeard();
     if (onEvent_)
         onEvent_(event, generation);
 }
@@ -84,9 +86,19 @@ void RadioPlaybackEngine::setSpectrumActive(bool active) {
     spectrum_->setAnalysisActive(active);
 }
 
+void RadioPlaybackEngine::noteHeard() {
+    lastHeard_ = Heard{requestedUrl_, clock_.now()};
+}
+
+bool RadioPlaybackEngine::heardRecently(const WebUrl& url) const {
+    return lastHeard_ && lastHeard_->url == url &&
+           clock_.now() - lastHeard_->at < restartGraceSeconds;
+}
+
 void RadioPlaybackEngine::play(const WebUrl& url, qint64 generation) {
     stop();
     activeGeneration_ = generation;
+    requestedUrl_ = url;
     if (isCatalogLiveStream(url)) {
         // The live player always connects to the programme's canonical address.
         const WebUrl canonical = canonicalStreamURL(url);
@@ -158,7 +170,13 @@ Task<Done> RadioPlaybackEngine::probeAndAttach(WebUrl url, qint64 generation, Ca
         attach(*resolved, generation);
         co_return Done{};
     }
-    send(EngineEvent::failed(failureOfCheck(resolved.failure())), generation);
+    EngineFailure failure = failureOfCheck(resolved.failure());
+    // Icecast answers 404 for a mount whose source is restarting: an address
+    // that played a moment ago is retried rather than given up on. A refused
+    // certificate stays final.
+    if (failure.permanent && !resolved.failure().isTLSFailure() && heardRecently(requestedUrl_))
+        failure.permanent = false;
+    send(EngineEvent::failed(failure), generation);
     co_return Done{};
 }
 
@@ -188,6 +206,7 @@ void RadioPlaybackEngine::connectPlayer(qint64 generation) {
         if (std::isfinite(seconds) && seconds > lastTime_) {
             lastTime_ = seconds;
             lastProgress_ = clock_.now();
+            noteHeard();
         }
     };
     callbacks.metadata = [this, generation](const QList<TimedMetadataItem>& items, double start) {
@@ -248,6 +267,7 @@ void RadioPlaybackEngine::checkProgress() {
         if (played > lastTime_) {
             lastTime_ = played;
             lastProgress_ = now;
+            noteHeard();
         } else if (now - lastProgress_ > liveStallSeconds) {
             fallBackToPlatform(liveUrl_, *activeGeneration_);
         }

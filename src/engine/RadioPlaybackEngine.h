@@ -60,6 +60,10 @@ public:
 
     static constexpr double liveStallSeconds = 5.0;
     static constexpr double platformStallSeconds = 10.0;
+    // How long after an address was last heard a refusal of it counts as a
+    // broadcaster restarting rather than a wrong address: the state machine's
+    // recovery window.
+    static constexpr double restartGraceSeconds = 120.0;
 
     // What the listener is told when the stream check fails.
     static EngineFailure failureOfCheck(const Failure& failure);
@@ -78,6 +82,8 @@ public:
 
 private:
     void send(const EngineEvent& event, qint64 generation);
+    void noteHeard();
+    bool heardRecently(const WebUrl& url) const;
     void fallBackToPlatform(const WebUrl& url, qint64 generation);
     void runPlatformPath(const WebUrl& url, qint64 generation);
     Task<Done> probeAndAttach(WebUrl url, qint64 generation, CancelToken token);
@@ -94,6 +100,12 @@ private:
     std::unique_ptr<PlatformPlayer> player_;
     std::unique_ptr<LiveMP3Playback> live_;
     WebUrl liveUrl_;
+    WebUrl requestedUrl_;
+    struct Heard {
+        WebUrl url;
+        double at = 0;
+    };
+    std::optional<Heard> lastHeard_;
     std::optional<CancelSource> probeTask_;
     std::shared_ptr<void> spectrumTask_;
     std::optional<qint64> activeGeneration_;

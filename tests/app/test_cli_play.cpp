@@ -139,6 +139,24 @@ private slots:
         QVERIFY2(reported && sourceEnded(session), qPrintable(session.dump()));
     }
 
+    void aProgrammeWhoseSourceRestartsPlaysAgain() {
+        // Icecast answers 404 while the mount has no source: the player keeps
+        // retrying the address it was just playing instead of giving up.
+        PlayingCli player({"play", nginx_.httpsUrl("/worship.mp3").toString()}, environment_);
+        const bool played = player.waitFor(reached("playing", "live"));
+        if (played)
+            icecast_.stopSource();
+        const bool waiting = played && player.waitFor(reached("reconnecting"));
+        const bool restarted = icecast_.startSource();
+        const auto playsAgain = [](const Session& session) {
+            return session.lines.last()["phase"].toString() == "playing";
+        };
+        const bool back = waiting && restarted && player.waitFor(playsAgain);
+        const Session session = player.stop();
+        QVERIFY2(back, qPrintable(session.dump()));
+        QVERIFY2(!session.reached("failed"), qPrintable(session.dump()));
+    }
+
     void soundReachesAPulseAudioSink() {
         PulseAudioServer pulse;
         QVERIFY(pulse.start());

@@ -205,6 +205,23 @@ private slots:
                  EngineEvent::failed(EngineFailure{permanent, message, retryAfter}));
     }
 
+    void aRefusalOfAnAddressThatJustPlayedIsRetried() {
+        // An icecast source restarting leaves its mount answering 404 for a
+        // moment; within the recovery window that is no reason to give up.
+        const auto refusal = [this](const QString& url, qint64 generation) {
+            sent_.clear();
+            engine_->play(address(url), generation);
+            pendingResolve_->complete(Failure{ErrorDomain::streamResponse, 404, {}, {}});
+            return sent_.value(0).event.failure.permanent;
+        };
+        playPlatform(1);
+        player_->setTimeControl(TimeControl::playing);
+        QVERIFY(!refusal("https://stream.example.org/live", 2));
+        QVERIFY(refusal("https://stream.example.org/other", 3));
+        clock_.advance(RadioPlaybackEngine::restartGraceSeconds);
+        QVERIFY(refusal("https://stream.example.org/live", 4));
+    }
+
     void stoppingDuringTheCheckSendsNothing() {
         engine_->play(address("https://stream.example.org/live"), 5);
         auto pending = *pendingResolve_;

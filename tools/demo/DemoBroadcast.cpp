@@ -98,33 +98,10 @@ bool DemoBroadcast::startProgrammes() {
     if (!icecast_.startServer(mounts, icecastPort_))
         return false;
     for (const DemoProgramme& programme : demoProgrammes()) {
-        const bool mp3 = programme.format == QLatin1String("mp3");
-        const QString file = QDir(mediaFolder_).filePath(programme.id + (mp3 ? ".mp3" : ".aac"));
-        const QStringList input = {"-stream_loop", "-1", "-i", file, "-c:a", "copy"};
-        if (programme.format == QLatin1String("hls")) {
-            // A live HLS stream: a sliding window of segments, old ones deleted.
-            QDir(nginx_.root()).mkpath(QStringLiteral("hls"));
-            auto process = std::make_unique<QProcess>();
-            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process->start(
-                QStringLiteral("ffmpeg"),
-                QStringList{"-hide_banner", "-loglevel", "error", "-re"} + input +
-                    QStringList{"-f", "hls", "-hls_time", "4", "-hls_list_size", "5", "-hls_flags",
-                                "delete_segments",
-                                QDir(nginx_.root()).filePath("hls/" + programme.id + ".m3u8")});
-            if (!process->waitForStarted(5000))
-                return false;
-            sources_.push_back(std::move(process));
-        } else {
-            auto source = icecast_.startSourceFor(
-                programme.mount, input,
-                mp3 ? QStringLiteral("audio/mpeg") : QStringLiteral("audio/aac"),
-                mp3 ? QStringLiteral("mp3") : QStringLiteral("adts"), false);
-            if (!source)
-                return false;
-            sources_.push_back(std::move(source));
-        }
+        auto source = startSource(programme);
+        if (!source)
+            return false;
+        sources_.push_back(std::move(source));
     }
     // The sources connect side by side; each mount is waited for once all run.
     std::size_t next = 0;
@@ -146,10 +123,56 @@ bool DemoBroadcast::startProgrammes() {
     return true;
 }
 
+std::unique_ptr<QProcess> DemoBroadcast::startSource(const DemoProgramme& programme) {
+    const bool mp3 = programme.format == QLatin1String("mp3");
+    const QString file = QDir(mediaFolder_).filePath(programme.id + (mp3 ? ".mp3" : ".aac"));
+    const QStringList input = {"-stream_loop", "-1", "-i", file, "-c:a", "copy"};
+    if (programme.format != QLatin1String("hls"))
+        return icecast_.startSourceFor(
+            programme.mount, input,
+            mp3 ? QStringLiteral("audio/mpeg") : QStringLiteral("audio/aac"),
+            mp3 ? QStringLiteral("mp3") : QStringLiteral("adts"), false);
+    // A live HLS stream: a sliding window of segments, old ones deleted.
+    QDir(nginx_.root()).mkpath(QStringLiteral("hls"));
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral("ffmpeg"),
+                   QStringList{"-hide_banner", "-loglevel", "error", "-re"} + input +
+                       QStringList{"-f", "hls", "-hls_time", "4", "-hls_list_size", "5",
+                                   "-hls_flags", "delete_segments",
+                                   QDir(nginx_.root()).filePath("hls/" + programme.id + ".m3u8")});
+    if (!process->waitForStarted(5000))
+        return nullptr;
+    return process;
+}
+
+bool DemoBroadcast::restartSources() {
+    std::size_t next = 0;
+    for (const DemoProgramme& programme : demoProgrammes()) {
+        auto& source = sources_.at(next++);
+        if (programme.format == QLatin1String("hls"))
+            continue;
+        source->terminate();
+        source->waitForFinished(3000);
+        source = startSource(programme);
+        if (!source || !icecast_.waitForMount(programme.mount, *source))
+            return false;
+    }
+    // A new source starts without a title: put the current one back.
+    for (auto& onAir : onAir_) {
+        if (onAir->programme->format != QLatin1String("hls"))
+            icecast_.setTitleOf(onAir->programme->mount,
+                                QString::fromUtf8(inBandTitle(*onAir->programme, onAir->index)));
+    }
+    return true;
+}
+
 void DemoBroadcast::nextTrack(OnAir& onAir) {
     const DemoProgramme& programme = *onAir.programme;
     onAir.index = (onAir.index + 1) % static_cast<int>(programme.playlist.size());
-    const int seconds = 20 + static_cast<int>(random_.bounded(21));
+    const int seconds =
+        titleSeconds_ > 0 ? titleSeconds_ : 20 + static_cast<int>(random_.bounded(21));
     onAir.timer.start(seconds * 1000);
     if (programme.format == QLatin1String("hls"))
         return;

@@ -36,6 +36,12 @@ public:
     // of a given title).
     bool setTitle(const QString& programmeId, const QString& title);
 
+    // For long runs: titles change every `seconds` instead of every 20 to 40.
+    void setTitleInterval(int seconds) { titleSeconds_ = seconds; }
+    // Stops every icecast source and starts it again, as a broadcaster's
+    // encoder restart does: listeners of the mounts are cut off.
+    bool restartSources();
+
     // NAME=VALUE lines that point the program at the demo.
     QStringList environment() const;
     QUrl origin() const { return nginx_.httpsUrl(QString()); }
@@ -48,6 +54,7 @@ private:
     };
 
     void nextTrack(OnAir& onAir);
+    std::unique_ptr<QProcess> startSource(const DemoProgramme& programme);
     void writeRoot(const QString& relativePath, const QByteArray& content) const;
     void answer(QTcpSocket* socket);
     QByteArray answerFor(const QUrl& request) const;
@@ -61,6 +68,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> sources_;
     std::vector<std::unique_ptr<OnAir>> onAir_;
     QRandomGenerator random_;
+    int titleSeconds_ = 0;
 };
 
 }  // namespace orvanta::demo
