@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <malloc.h>
+
 namespace orvanta {
 
 namespace {
@@ -33,6 +35,14 @@ GstElement* makeOutputBin(GstPad** tapPad) {
     gst_object_unref(input);
     *tapPad = gst_element_get_static_pad(filter, "src");
     return bin;
+}
+
+// A stopped pipeline's streaming threads have ended; what they allocated sits
+// free in glibc's per-thread arenas, which keep it. Over hours of reconnects
+// that added 8 MB per reconnect; giving the free pages back keeps the program
+// at its size.
+void returnFreedMemory() {
+    malloc_trim(0);
 }
 
 }  // namespace
@@ -81,6 +91,7 @@ GstPlatformPlayer::~GstPlatformPlayer() {
     if (tapPad_)
         gst_object_unref(tapPad_);
     gst_object_unref(pipeline_);
+    returnFreedMemory();
 }
 
 void GstPlatformPlayer::elementSetup(GstElement*, GstElement* element, void* self) {
@@ -152,8 +163,13 @@ void GstPlatformPlayer::clear() {
     attached_ = false;
     buffering_ = false;
     timeControl_ = TimeControl::paused;
-    if (pipeline_)
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
+    if (!pipeline_)
+        return;
+    GstState state = GST_STATE_NULL;
+    gst_element_get_state(pipeline_, &state, nullptr, 0);
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    if (state != GST_STATE_NULL)
+        returnFreedMemory();
 }
 
 void GstPlatformPlayer::setVolume(float volume) {
