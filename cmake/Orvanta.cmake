@@ -11,6 +11,13 @@ endif()
 if(ORVANTA_WERROR)
     target_compile_options(orvanta_warnings INTERFACE -Werror)
 endif()
+# lld links the many test programs several times faster than the default
+# linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" ORVANTA_HAVE_LLD)
+if(ORVANTA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 if(ORVANTA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

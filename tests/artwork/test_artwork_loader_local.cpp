@@ -58,7 +58,8 @@ private slots:
         QFETCH(QSize, expected);
         ArtworkLoader loader;
         auto task = loader.preparePhoto(bytes);
-        QVERIFY(waitFor(task, 30000));
+        // Generous: 40 MiB under the sanitizers on a busy machine is slow.
+        QVERIFY(waitFor(task, 120000));
         QVERIFY2(task.result().ok(), qPrintable(describe(task.result())));
         QCOMPARE(decode(*task.result()).size(), expected);
         QCOMPARE(firstQuantizerValue(*task.result()), 4);  // quality 88
