@@ -39,13 +39,14 @@ void LiveMP3Worker::start(float volume) {
     request.cachePolicy = CachePolicy::reloadIgnoringCache;
     request.setHeader("Icy-MetaData", "1");
     task_ = session_->startDataTask(
-        request, {[this](const HttpResponse& response) { return acceptResponse(response); },
-                  [this](const QByteArray& data) { receiveData(data); },
-                  [this](const Outcome<Done>&) {
-                      // Any end of the transfer, a normal one included, ends the stream.
-                      if (!finished_)
-                          fail();
-                  }});
+        request,
+        {[this](const HttpResponse& response) { return acceptResponse(response); },
+         [this](const QByteArray& data) { receiveData(data); },
+         [this](const Outcome<Done>& outcome) {
+             // Any end of the transfer, a normal one included, ends the stream.
+             if (!finished_)
+                 fail(outcome.cancelled() ? "the response was refused" : "the transfer ended");
+         }});
 }
 
 void LiveMP3Worker::setVolume(float volume) {
@@ -59,14 +60,19 @@ void LiveMP3Worker::stop() {
     if (task_)
         task_->cancel();
     task_.reset();
-    session_.reset();
+    // A failure is often noticed inside one of the session's own reply
+    // signals; destroying its network manager there would free the reply that
+    // is still emitting. The session goes on a later turn of the loop.
+    if (session_)
+        session_.release()->deleteLater();
     output_.stop();
     scheduled_.clear();
 }
 
-void LiveMP3Worker::fail() {
+void LiveMP3Worker::fail(const char* reason) {
     if (finished_)
         return;
+    qCInfo(lcPlayback, "live stream failed: %s", reason);
     stop();
     if (callbacks_.failed)
         callbacks_.failed();
@@ -106,7 +112,7 @@ void LiveMP3Worker::receiveData(const QByteArray& data) {
         },
         [&](const QString& title) { pendingTitle_ = title; });
     if (parserFailed)
-        fail();
+        fail("the decoder gave up");
 }
 
 void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
@@ -114,7 +120,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
         return;
     if (!outputReady_ || !output_.isRunning()) {
         if (started_) {
-            fail();  // the output stopped under the player
+            fail("the output stopped");
             return;
         }
         QString error;
@@ -123,7 +129,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
                 PcmFormat{double(buffer.sampleRate), buffer.channels, PcmFormat::Layout::Planar});
         }
         if (!output_.start(buffer.sampleRate, buffer.channels, &error)) {
-            fail();
+            fail("the output cannot start");
             return;
         }
         output_.setVolume(volume_);
@@ -131,7 +137,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
         pollTimer_.start();
     }
     if (queued() >= LiveMP3Playback::maxQueued) {
-        fail();  // audio is not being consumed
+        fail("audio is not being consumed");
         return;
     }
     const double duration = buffer.duration();
@@ -139,7 +145,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
     const std::uint64_t tag = nextTag_++;
     scheduled_.emplace(tag, PendingBuffer{buffer, std::exchange(pendingTitle_, std::nullopt)});
     if (!output_.schedule(buffer, tag)) {
-        fail();
+        fail("the output refused the audio");
         return;
     }
     if (!started_ && queued() >= LiveMP3Playback::startThreshold) {
@@ -147,7 +153,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
         qCDebug(lcPlayback, "live output starts with %.3f s queued", queued());
         QString error;
         if (!output_.play(&error))
-            fail();
+            fail("the output cannot play");
     }
 }
 
@@ -165,7 +171,7 @@ void LiveMP3Worker::pollOutput() {
         return;
     const std::vector<std::uint64_t> playedTags = output_.takePlayed();
     if (output_.failed()) {
-        fail();
+        fail("the output failed");
         return;
     }
     for (std::uint64_t tag : playedTags) {

@@ -40,7 +40,8 @@ private:
     void pollOutput();
     void analyse(const PcmBuffer& buffer);
     static constexpr size_t maxChannels = 8;
-    void fail();
+    // `reason` is logged: the engine only hears that the stream failed.
+    void fail(const char* reason);
 
     struct PendingBuffer {
         PcmBuffer audio;
