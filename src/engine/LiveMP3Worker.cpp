@@ -5,7 +5,15 @@
 namespace orvanta {
 
 namespace {
-constexpr int pollIntervalMs = 10;
+// Until the first buffer has been heard the output is watched closely, so
+// that playback is reported as soon as it is true; afterwards a coarser
+// look suffices and keeps the thread asleep most of the time.
+constexpr int startingPollMs = 10;
+constexpr int playingPollMs = 50;
+// Once playing, received bytes wait for the next look at the output and are
+// decoded together (about 50 ms of audio at a time instead of every few
+// hundred bytes); more than this is decoded at once.
+constexpr qsizetype maxPendingBytes = 256 * 1024;
 
 // Only the worker writes its counters, so a plain load and store suffice.
 void add(std::atomic<double>& counter, double amount) {
@@ -19,7 +27,7 @@ LiveMP3Worker::LiveMP3Worker(QUrl url, std::shared_ptr<AudioSpectrumBuffer> spec
     if (spectrum)
         processor_ = std::make_unique<SpectrumProcessor>(std::move(spectrum));
     pollTimer_.setTimerType(Qt::PreciseTimer);
-    pollTimer_.setInterval(pollIntervalMs);
+    pollTimer_.setInterval(startingPollMs);
     connect(&pollTimer_, &QTimer::timeout, this, &LiveMP3Worker::pollOutput);
 }
 
@@ -43,7 +51,9 @@ void LiveMP3Worker::start(float volume) {
         {[this](const HttpResponse& response) { return acceptResponse(response); },
          [this](const QByteArray& data) { receiveData(data); },
          [this](const Outcome<Done>& outcome) {
-             // Any end of the transfer, a normal one included, ends the stream.
+             // What arrived is decoded first, as if it had come alone; then
+             // any end of the transfer, a normal one included, ends the stream.
+             decodePending();
              if (!finished_)
                  fail(outcome.cancelled() ? "the response was refused" : "the transfer ended");
          }});
@@ -67,6 +77,7 @@ void LiveMP3Worker::stop() {
         session_.release()->deleteLater();
     output_.stop();
     scheduled_.clear();
+    pendingBytes_.clear();
 }
 
 void LiveMP3Worker::fail(const char* reason) {
@@ -103,6 +114,16 @@ void LiveMP3Worker::receiveData(const QByteArray& data) {
     if (received_ == 0)
         qCDebug(lcPlayback, "live stream first %lld bytes", qlonglong(data.size()));
     received_ += data.size();
+    pendingBytes_ += data;
+    if (started_ && pendingBytes_.size() < maxPendingBytes)
+        return;  // decoded at the next look at the output
+    decodePending();
+}
+
+void LiveMP3Worker::decodePending() {
+    if (pendingBytes_.isEmpty() || finished_ || !decoder_)
+        return;
+    const QByteArray data = std::exchange(pendingBytes_, QByteArray());
     bool parserFailed = false;
     icy_.consume(
         data.constData(), data.size(),
@@ -169,6 +190,9 @@ void LiveMP3Worker::analyse(const PcmBuffer& buffer) {
 void LiveMP3Worker::pollOutput() {
     if (finished_)
         return;
+    decodePending();
+    if (finished_)
+        return;
     const std::vector<std::uint64_t> playedTags = output_.takePlayed();
     if (output_.failed()) {
         fail("the output failed");
@@ -183,8 +207,12 @@ void LiveMP3Worker::pollOutput() {
         const double duration = buffer.audio.duration();
         if (played() == 0)
             qCDebug(lcPlayback, "live output played its first buffer");
-        if (played() == 0 && callbacks_.playing)
-            callbacks_.playing();
+        if (played() == 0) {
+            pollTimer_.setTimerType(Qt::CoarseTimer);
+            pollTimer_.setInterval(playingPollMs);
+            if (callbacks_.playing)
+                callbacks_.playing();
+        }
         if (finished_)
             return;
         add(played_, duration);
