@@ -112,7 +112,7 @@ double ownPath(const QUrl& url, qint64 pulsePid, int seconds, bool printThreads)
 }
 
 double mpg123(const QProcessEnvironment& environment, const QString& caFile, const QUrl& url,
-              qint64 pulsePid, int seconds) {
+              qint64 pulsePid, int seconds, bool printShares) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] { ::setsid(); });
@@ -120,9 +120,16 @@ double mpg123(const QProcessEnvironment& environment, const QString& caFile, con
                                    " | mpg123 -q -o pulse -"});
     process.waitForStarted();
     QThread::sleep(2);
-    const double before = cpuOfTree(process.processId()) + cpuOfTree(pulsePid);
+    const double playerBefore = cpuOfTree(process.processId());
+    const double pulseBefore = cpuOfTree(pulsePid);
     QThread::sleep(unsigned(seconds));
-    const double used = cpuOfTree(process.processId()) + cpuOfTree(pulsePid) - before;
+    const double player = cpuOfTree(process.processId()) - playerBefore;
+    const double pulse = cpuOfTree(pulsePid) - pulseBefore;
+    const double used = player + pulse;
+    if (printShares) {
+        std::printf("  curl | mpg123 %.2f, PulseAudio server %.2f (per minute)\n",
+                    player * 60.0 / seconds, pulse * 60.0 / seconds);
+    }
     ::kill(-pid_t(process.processId()), SIGTERM);
     process.waitForFinished(5000);
     return used * 60.0 / seconds;
@@ -166,8 +173,8 @@ int main(int argc, char** argv) {
     std::vector<double> own, reference;
     for (int run = 0; run < runs; ++run) {
         own.push_back(ownPath(url, pulse.processId(), seconds, run == runs - 1));
-        reference.push_back(
-            mpg123(environment, certificates.caFile, url, pulse.processId(), seconds));
+        reference.push_back(mpg123(environment, certificates.caFile, url, pulse.processId(),
+                                   seconds, run == runs - 1));
     }
     std::printf("CPU seconds per minute (player + PulseAudio), median of %d runs of %d s:\n", runs,
                 seconds);
