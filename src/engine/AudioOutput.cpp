@@ -20,6 +20,10 @@ bool AudioOutput::start(int sampleRate, int channels, QString* error) {
     GstElement* sink = makeAudioSink(error);
     if (!sink)
         return false;
+    // The sink's default writes 10 ms pieces: a hundred wake-ups a second
+    // here and in the sound server. 50 ms pieces in a 250 ms buffer cost a
+    // fifth of that and still start within a piece.
+    setSinkSegments(sink, 250'000, 50'000);
     pipeline_ = gst_pipeline_new("live-audio");
     source_ = gst_element_factory_make("appsrc", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);

@@ -47,11 +47,13 @@ void returnFreedMemory() {
 
 }  // namespace
 
-GstPlatformPlayer::GstPlatformPlayer(QObject* parent) : QObject(parent) {
+GstPlatformPlayer::GstPlatformPlayer(HttpSession* failureCheckSession, QObject* parent)
+    : QObject(parent), failureCheckSession_(failureCheckSession) {
     positionTimer_.setInterval(1000);
     connect(&positionTimer_, &QTimer::timeout, this, &GstPlatformPlayer::reportPosition);
     if (!ensureGStreamer())
         return;
+    installTlsTrust();
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     if (!pipeline_)
         return;
@@ -117,7 +119,8 @@ Task<Done> GstPlatformPlayer::reportFailure(QUrl url, Failure failure, quint64 s
     // reports a bare stream error. Asking the same address once more through
     // the program's own client tells a TLS failure from the rest.
     co_await tieTo(lifetime_);
-    auto stream = HttpSession::shared().openStream(HttpRequest(url, 10));
+    HttpSession& session = failureCheckSession_ ? *failureCheckSession_ : HttpSession::shared();
+    auto stream = session.openStream(HttpRequest(url, failureCheckTimeout));
     const Outcome<HttpResponse> head = co_await stream->response();
     stream->cancel();
     if (itemSerial_ != serial)

@@ -20,6 +20,8 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 
 namespace orvanta {
 
+class HttpSession;
+
 // The platform player over GStreamer's playbin. How GStreamer's reports map
 // onto the player's:
 // - time control: play() and BUFFERING < 100 % → waiting (the pipeline is
@@ -42,7 +44,10 @@ class GstPlatformPlayer : public QObject, public PlatformPlayer {
     Q_OBJECT
 
 public:
-    explicit GstPlatformPlayer(QObject* parent = nullptr);
+    explicit GstPlatformPlayer(QObject* parent = nullptr) : GstPlatformPlayer(nullptr, parent) {}
+    // `failureCheckSession` asks an https address again after its item failed
+    // (see `reportFailure`); the thread's shared session when null.
+    explicit GstPlatformPlayer(HttpSession* failureCheckSession, QObject* parent = nullptr);
     ~GstPlatformPlayer() override;
 
     void setCallbacks(Callbacks callbacks) override { callbacks_ = std::move(callbacks); }
@@ -60,6 +65,10 @@ public:
     bool installSpectrumTap(std::shared_ptr<AudioSpectrumBuffer> spectrum) override;
     bool isReady() const { return pipeline_ != nullptr; }
 
+    // The item has already been reported paused when its address is asked
+    // again, so that question must not keep the failure waiting long.
+    static constexpr double failureCheckTimeout = 3.0;
+
 private:
     static int busCallback(GstBus* bus, GstMessage* message, void* self);
     static unsigned int padProbe(GstPad* pad, GstPadProbeInfo* info, void* self);
@@ -70,6 +79,7 @@ private:
     Task<Done> reportFailure(QUrl url, Failure failure, quint64 serial);
 
     Callbacks callbacks_;
+    HttpSession* failureCheckSession_;
     GstElement* pipeline_ = nullptr;
     GstPad* tapPad_ = nullptr;
     unsigned int busWatch_ = 0;

@@ -53,6 +53,35 @@ void preferLowLatency(GstElement* sink) {
     }
 }
 
+void setSinkSegments(GstElement* sink, std::int64_t bufferMicroseconds,
+                     std::int64_t segmentMicroseconds) {
+    struct Times {
+        gint64 buffer;
+        gint64 segment;
+    } times{bufferMicroseconds, segmentMicroseconds};
+    auto apply = [](const GValue* value, gpointer data) {
+        const auto* wanted = static_cast<const Times*>(data);
+        GstElement* element = GST_ELEMENT(g_value_get_object(value));
+        GObjectClass* type = G_OBJECT_GET_CLASS(element);
+        if (g_object_class_find_property(type, "buffer-time") &&
+            g_object_class_find_property(type, "latency-time")) {
+            g_object_set(element, "buffer-time", wanted->buffer, "latency-time", wanted->segment,
+                         nullptr);
+        }
+    };
+    if (GST_IS_BIN(sink)) {
+        GstIterator* iterator = gst_bin_iterate_recurse(GST_BIN(sink));
+        gst_iterator_foreach(iterator, apply, &times);
+        gst_iterator_free(iterator);
+    } else {
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, G_TYPE_OBJECT);
+        g_value_set_object(&value, sink);
+        apply(&value, &times);
+        g_value_unset(&value);
+    }
+}
+
 GstElement* makeAudioSink(QString* error) {
     if (!ensureGStreamer(error))
         return nullptr;

@@ -54,6 +54,12 @@ GTlsDatabase* extraTrustDatabase() {
         GError* error = nullptr;
         database = g_tls_file_database_new(path.toLocal8Bit().constData(), &error);
         g_clear_error(&error);
+        // Not every TLS connection GStreamer makes belongs to an element of
+        // the pipeline: the HLS demuxer's own downloader, which refreshes a
+        // live playlist, never passes through element-setup. As GIO's default
+        // it reaches those too.
+        if (database)
+            g_tls_backend_set_default_database(g_tls_backend_get_default(), database);
         // GIO rereads the file whenever it builds a connection's trust list,
         // so it stays until the process ends.
         static QByteArray bundlePath;
@@ -64,6 +70,10 @@ GTlsDatabase* extraTrustDatabase() {
 }
 
 }  // namespace
+
+void installTlsTrust() {
+    extraTrustDatabase();
+}
 
 void applyTlsTrust(GstElement* element) {
     if (!element || !g_object_class_find_property(G_OBJECT_GET_CLASS(element), "tls-database")) {

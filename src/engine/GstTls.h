@@ -15,6 +15,11 @@ namespace orvanta {
 // "tls-database" property; nothing happens without ORVANTA_CA_FILE.
 void applyTlsTrust(GstElement* element);
 
+// Makes that database GIO's default for the whole process, before any
+// pipeline exists, so that connections GStreamer opens outside its elements
+// trust the same. Nothing happens without ORVANTA_CA_FILE.
+void installTlsTrust();
+
 // A GStreamer error as a URL-loading failure: certificate and secure
 // connection problems in the TLS range, everything else a plain failure.
 Failure failureFromGstError(const GError* error, const QString& debug);

@@ -5,7 +5,15 @@
 namespace orvanta {
 
 namespace {
-constexpr int pollIntervalMs = 10;
+// Until the first buffer has been heard the output is watched closely, so
+// that playback is reported as soon as it is true; afterwards a coarser
+// look suffices and keeps the thread asleep most of the time.
+constexpr int startingPollMs = 10;
+constexpr int playingPollMs = 50;
+// Once playing, received bytes wait for the next look at the output and are
+// decoded together (about 50 ms of audio at a time instead of every few
+// hundred bytes); more than this is decoded at once.
+constexpr qsizetype maxPendingBytes = 256 * 1024;
 
 // Only the worker writes its counters, so a plain load and store suffice.
 void add(std::atomic<double>& counter, double amount) {
@@ -19,7 +27,7 @@ LiveMP3Worker::LiveMP3Worker(QUrl url, std::shared_ptr<AudioSpectrumBuffer> spec
     if (spectrum)
         processor_ = std::make_unique<SpectrumProcessor>(std::move(spectrum));
     pollTimer_.setTimerType(Qt::PreciseTimer);
-    pollTimer_.setInterval(pollIntervalMs);
+    pollTimer_.setInterval(startingPollMs);
     connect(&pollTimer_, &QTimer::timeout, this, &LiveMP3Worker::pollOutput);
 }
 
@@ -39,13 +47,16 @@ void LiveMP3Worker::start(float volume) {
     request.cachePolicy = CachePolicy::reloadIgnoringCache;
     request.setHeader("Icy-MetaData", "1");
     task_ = session_->startDataTask(
-        request, {[this](const HttpResponse& response) { return acceptResponse(response); },
-                  [this](const QByteArray& data) { receiveData(data); },
-                  [this](const Outcome<Done>&) {
-                      // Any end of the transfer, a normal one included, ends the stream.
-                      if (!finished_)
-                          fail();
-                  }});
+        request,
+        {[this](const HttpResponse& response) { return acceptResponse(response); },
+         [this](const QByteArray& data) { receiveData(data); },
+         [this](const Outcome<Done>& outcome) {
+             // What arrived is decoded first, as if it had come alone; then
+             // any end of the transfer, a normal one included, ends the stream.
+             decodePending();
+             if (!finished_)
+                 fail(outcome.cancelled() ? "the response was refused" : "the transfer ended");
+         }});
 }
 
 void LiveMP3Worker::setVolume(float volume) {
@@ -59,14 +70,20 @@ void LiveMP3Worker::stop() {
     if (task_)
         task_->cancel();
     task_.reset();
-    session_.reset();
+    // A failure is often noticed inside one of the session's own reply
+    // signals; destroying its network manager there would free the reply that
+    // is still emitting. The session goes on a later turn of the loop.
+    if (session_)
+        session_.release()->deleteLater();
     output_.stop();
     scheduled_.clear();
+    pendingBytes_.clear();
 }
 
-void LiveMP3Worker::fail() {
+void LiveMP3Worker::fail(const char* reason) {
     if (finished_)
         return;
+    qCInfo(lcPlayback, "live stream failed: %s", reason);
     stop();
     if (callbacks_.failed)
         callbacks_.failed();
@@ -97,6 +114,16 @@ void LiveMP3Worker::receiveData(const QByteArray& data) {
     if (received_ == 0)
         qCDebug(lcPlayback, "live stream first %lld bytes", qlonglong(data.size()));
     received_ += data.size();
+    pendingBytes_ += data;
+    if (started_ && pendingBytes_.size() < maxPendingBytes)
+        return;  // decoded at the next look at the output
+    decodePending();
+}
+
+void LiveMP3Worker::decodePending() {
+    if (pendingBytes_.isEmpty() || finished_ || !decoder_)
+        return;
+    const QByteArray data = std::exchange(pendingBytes_, QByteArray());
     bool parserFailed = false;
     icy_.consume(
         data.constData(), data.size(),
@@ -106,7 +133,7 @@ void LiveMP3Worker::receiveData(const QByteArray& data) {
         },
         [&](const QString& title) { pendingTitle_ = title; });
     if (parserFailed)
-        fail();
+        fail("the decoder gave up");
 }
 
 void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
@@ -114,7 +141,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
         return;
     if (!outputReady_ || !output_.isRunning()) {
         if (started_) {
-            fail();  // the output stopped under the player
+            fail("the output stopped");
             return;
         }
         QString error;
@@ -123,7 +150,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
                 PcmFormat{double(buffer.sampleRate), buffer.channels, PcmFormat::Layout::Planar});
         }
         if (!output_.start(buffer.sampleRate, buffer.channels, &error)) {
-            fail();
+            fail("the output cannot start");
             return;
         }
         output_.setVolume(volume_);
@@ -131,7 +158,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
         pollTimer_.start();
     }
     if (queued() >= LiveMP3Playback::maxQueued) {
-        fail();  // audio is not being consumed
+        fail("audio is not being consumed");
         return;
     }
     const double duration = buffer.duration();
@@ -139,7 +166,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
     const std::uint64_t tag = nextTag_++;
     scheduled_.emplace(tag, PendingBuffer{buffer, std::exchange(pendingTitle_, std::nullopt)});
     if (!output_.schedule(buffer, tag)) {
-        fail();
+        fail("the output refused the audio");
         return;
     }
     if (!started_ && queued() >= LiveMP3Playback::startThreshold) {
@@ -147,7 +174,7 @@ void LiveMP3Worker::receivePcm(const PcmBuffer& buffer) {
         qCDebug(lcPlayback, "live output starts with %.3f s queued", queued());
         QString error;
         if (!output_.play(&error))
-            fail();
+            fail("the output cannot play");
     }
 }
 
@@ -163,9 +190,12 @@ void LiveMP3Worker::analyse(const PcmBuffer& buffer) {
 void LiveMP3Worker::pollOutput() {
     if (finished_)
         return;
+    decodePending();
+    if (finished_)
+        return;
     const std::vector<std::uint64_t> playedTags = output_.takePlayed();
     if (output_.failed()) {
-        fail();
+        fail("the output failed");
         return;
     }
     for (std::uint64_t tag : playedTags) {
@@ -177,8 +207,12 @@ void LiveMP3Worker::pollOutput() {
         const double duration = buffer.audio.duration();
         if (played() == 0)
             qCDebug(lcPlayback, "live output played its first buffer");
-        if (played() == 0 && callbacks_.playing)
-            callbacks_.playing();
+        if (played() == 0) {
+            pollTimer_.setTimerType(Qt::CoarseTimer);
+            pollTimer_.setInterval(playingPollMs);
+            if (callbacks_.playing)
+                callbacks_.playing();
+        }
         if (finished_)
             return;
         add(played_, duration);

@@ -36,11 +36,13 @@ public:
 private:
     bool acceptResponse(const HttpResponse& response);
     void receiveData(const QByteArray& data);
+    void decodePending();
     void receivePcm(const PcmBuffer& buffer);
     void pollOutput();
     void analyse(const PcmBuffer& buffer);
     static constexpr size_t maxChannels = 8;
-    void fail();
+    // `reason` is logged: the engine only hears that the stream failed.
+    void fail(const char* reason);
 
     struct PendingBuffer {
         PcmBuffer audio;
@@ -56,6 +58,7 @@ private:
     AudioOutput output_;
     QTimer pollTimer_;
     ICYAudioStream icy_;
+    QByteArray pendingBytes_;  // received, not yet demultiplexed and decoded
     std::optional<QString> pendingTitle_;
     std::map<std::uint64_t, PendingBuffer> scheduled_;
     std::uint64_t nextTag_ = 0;

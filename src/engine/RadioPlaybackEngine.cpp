@@ -329,9 +329,12 @@ std::optional<StreamSongFields> RadioPlaybackEngine::mergeTimedMetadata(
     }
     if (std::isfinite(time))
         state.time = time;
-    if (state.fields.title || state.fields.streamTitle)
-        return state.fields;
-    return std::nullopt;
+    if (!state.fields.title && !state.fields.streamTitle)
+        return std::nullopt;
+    if (state.reported == state.fields)
+        return std::nullopt;
+    state.reported = state.fields;
+    return state.fields;
 }
 
 }  // namespace orvanta

@@ -69,10 +69,13 @@ public:
     static EngineFailure failureOfCheck(const Failure& failure);
 
     // Merges one timed metadata group into the fields of the newest time.
-    // Returns the fields to report, if any.
+    // Returns the fields to report, if any: only when they differ from the
+    // last ones reported, since GStreamer sends its merged tag list again on
+    // every change of any tag (a bitrate update repeats the title).
     struct TimedFieldsState {
         StreamSongFields fields;
         double time = -std::numeric_limits<double>::infinity();
+        std::optional<StreamSongFields> reported;
     };
     static std::optional<StreamSongFields> mergeTimedMetadata(TimedFieldsState& state,
                                                               const StreamSongFields& group,

@@ -1,6 +1,8 @@
 #include "platform/NetworkWatch.h"
 
+#include "platform/Clock.h"
 #include "platform/Logging.h"
+#include "platform/NetworkPath.h"
 
 #include <QNetworkInformation>
 #include <QObject>
@@ -9,40 +11,51 @@ namespace orvanta {
 
 namespace {
 
-bool isReachable(QNetworkInformation::Reachability reachability) {
-    // Only a definite "disconnected" holds retries back. A local-only or
-    // unknown state may still reach the stream (a captive portal, a proxy),
-    // and the retry itself is the better judge.
-    return reachability != QNetworkInformation::Reachability::Disconnected;
-}
+// While the system's backend says "disconnected", the interfaces are looked
+// at again this often: an interface the backend does not manage coming up or
+// going down sends no signal of its own.
+constexpr double interfaceRecheckSeconds = 5.0;
 
 class SystemNetworkWatch final : public NetworkWatch {
 public:
-    SystemNetworkWatch() {
+    SystemNetworkWatch()
+        : recheck_(Clock::system(), interfaceRecheckSeconds, [this] { update(); }) {
         if (!QNetworkInformation::loadBackendByFeatures(
                 QNetworkInformation::Feature::Reachability)) {
             qCInfo(lcNetwork) << "No reachability backend; the network counts as reachable";
             return;
         }
-        QNetworkInformation* information = QNetworkInformation::instance();
-        reachable_ = orvanta::isReachable(information->reachability());
-        QObject::connect(information, &QNetworkInformation::reachabilityChanged, &context_,
-                         [this](QNetworkInformation::Reachability reachability) {
-                             const bool reachable = orvanta::isReachable(reachability);
-                             if (reachable == reachable_)
-                                 return;
-                             reachable_ = reachable;
-                             if (onChange_)
-                                 onChange_(reachable);
-                         });
+        information_ = QNetworkInformation::instance();
+        QObject::connect(information_, &QNetworkInformation::reachabilityChanged, &context_,
+                         [this] { update(); });
+        update();
     }
 
     bool isReachable() const override { return reachable_; }
     void setOnChange(ChangeHandler handler) override { onChange_ = std::move(handler); }
 
 private:
+    void update() {
+        const QNetworkInformation::Reachability reachability = information_->reachability();
+        const bool disconnected = reachability == QNetworkInformation::Reachability::Disconnected;
+        const bool reachable = isPathSatisfied(
+            reachability, disconnected ? currentInterfaces() : QList<InterfaceState>());
+        if (disconnected && !recheck_.isActive())
+            recheck_.start();
+        else if (!disconnected)
+            recheck_.stop();
+        if (reachable == reachable_)
+            return;
+        reachable_ = reachable;
+        qCInfo(lcNetwork, "network %s", reachable ? "usable" : "not usable");
+        if (onChange_)
+            onChange_(reachable);
+    }
+
+    QNetworkInformation* information_ = nullptr;
     bool reachable_ = true;
     ChangeHandler onChange_;
+    RepeatingTimer recheck_;
     QObject context_;  // ends the connection with this object
 };
 

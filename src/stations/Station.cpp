@@ -13,7 +13,10 @@ namespace orvanta {
 namespace {
 
 void readStream(json::ObjectReader& fields, Station::Stream& stream) {
-    fields.readText(QStringLiteral("url"), stream.url, WebUrl::parse, json::BadValue::url);
+    // Addresses are read as the platform's URL parser reads them: a space or
+    // a Cyrillic file name in one station's address is encoded, not a reason
+    // to refuse the whole catalog.
+    fields.readText(QStringLiteral("url"), stream.url, WebUrl::parseEncoding, json::BadValue::url);
     fields.read(QStringLiteral("mimeType"), stream.mimeType);
     fields.read(QStringLiteral("bitrateKbps"), stream.bitrateKbps);
 }
@@ -25,9 +28,9 @@ void readStation(json::ObjectReader& fields, Station& station) {
     fields.read(QStringLiteral("sortOrder"), station.sortOrder);
     fields.read(QStringLiteral("isVisible"), station.isVisible);
     fields.read(QStringLiteral("isEnabled"), station.isEnabled);
-    fields.readText(QStringLiteral("artworkUrl"), station.artworkUrl, WebUrl::parse,
+    fields.readText(QStringLiteral("artworkUrl"), station.artworkUrl, WebUrl::parseEncoding,
                     json::BadValue::url);
-    fields.readText(QStringLiteral("shareUrl"), station.shareUrl, WebUrl::parse,
+    fields.readText(QStringLiteral("shareUrl"), station.shareUrl, WebUrl::parseEncoding,
                     json::BadValue::url);
     fields.readRecord(QStringLiteral("stream"), station.stream, readStream);
 }

@@ -24,6 +24,14 @@ public:
     // None when the text is empty or not a well-formed URL (see
     // UrlComponents::parse).
     static std::optional<WebUrl> parse(QStringView text);
+    // Like `parse`, but reads the text as a web address the way a browser
+    // or the platform's URL parser does (an IRI): spaces, non-ASCII letters
+    // and other characters a URL cannot hold are percent-encoded as UTF-8
+    // (a non-ASCII host name becomes its ASCII form), so that
+    // "https://x/Обійми 1.jpg" gives "https://x/%D0%9E...%201.jpg". A text
+    // that is a URL already is kept exactly as written; one that is no URL
+    // even so (a broken authority, a bad port) is still refused.
+    static std::optional<WebUrl> parseEncoding(QStringView text);
     // The URL that the components spell; none when they cannot form one.
     static std::optional<WebUrl> fromComponents(const UrlComponents& components);
     // The fully encoded form of a QUrl; none when QUrl holds no valid URL.

@@ -1,9 +1,12 @@
 #include "LiveStreamServers.h"
+#include "ManualClock.h"
+#include "SilentUpstream.h"
 #include "engine/GstPlatformPlayer.h"
 #include "platform/Clock.h"
 #include "platform/HttpSession.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace orvanta;
@@ -43,6 +46,7 @@ class GstPlatformPlayerTest : public QObject {
     Q_OBJECT
 
 private:
+    SilentUpstream blackHole_;
     LiveStreamServers servers_;
     IcecastServer& icecast_ = servers_.icecast;
     NginxServer& nginx_ = servers_.nginx;
@@ -50,7 +54,13 @@ private:
 private slots:
     void initTestCase() {
         qputenv("ORVANTA_AUDIO_SINK", "fakesink sync=true");
-        QVERIFY(servers_.start("/radio.mp3", {{"/live/", {}}}, R"(
+        // GStreamer is refused at once there; any other client waits for ever.
+        const QString blackHoled =
+            QStringLiteral(
+                "location = /black-holed.mp3 { if ($http_user_agent ~ GStreamer) "
+                "{ return 500; } %1 }\n")
+                .arg(NginxServer::relayTo(blackHole_.port()));
+        QVERIFY(servers_.start("/radio.mp3", {{"/live/", {}}}, blackHoled + R"(
             location /hls/ { types { application/vnd.apple.mpegurl m3u8; video/mp2t ts; } }
         )"));
         QDir().mkpath(nginx_.root() + "/hls");
@@ -142,6 +152,84 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reports.ends == 1, 15000);
         QVERIFY2(reports.failures.isEmpty(),
                  qPrintable(reports.failures.isEmpty() ? "" : reports.failures.first().describe()));
+    }
+
+    // A live HLS playlist (no end tag) over TLS signed by the CA that only
+    // ORVANTA_CA_FILE names: the demuxer's refreshes of the playlist must
+    // trust it as the first request did, for longer than the window lasts.
+    void playsLiveHlsPastItsWindow() {
+        const QString folder = nginx_.root() + "/hls/live";
+        QVERIFY(QDir().mkpath(folder));
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-hide_banner",
+                                "-loglevel",
+                                "error",
+                                "-re",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=550:sample_rate=44100",
+                                "-t",
+                                "60",
+                                "-c:a",
+                                "aac",
+                                "-b:a",
+                                "64k",
+                                "-f",
+                                "hls",
+                                "-hls_time",
+                                "1",
+                                "-hls_list_size",
+                                "3",
+                                "-hls_flags",
+                                "delete_segments",
+                                folder + "/index.m3u8"});
+        QVERIFY(ffmpeg.waitForStarted(5000));
+        auto stopFfmpeg = qScopeGuard([&] {
+            ffmpeg.kill();
+            ffmpeg.waitForFinished(5000);
+        });
+        // A full window first, as a live player joining a running stream finds it.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList({"*.ts"}).size() >= 3, 10000);
+
+        Reports reports;
+        GstPlatformPlayer player;
+        player.setCallbacks(reports.callbacks());
+        player.attach(nginx_.httpsUrl("/hls/live/index.m3u8"));
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(reports.controls.contains(TimeControl::playing), 10000);
+        // Three one-second segments: nine seconds take in three whole windows.
+        QTest::qWait(9000);
+        QVERIFY2(reports.failures.isEmpty(),
+                 qPrintable(reports.failures.isEmpty() ? "" : reports.failures.first().describe()));
+        QCOMPARE(reports.ends, 0);
+        QVERIFY(!reports.positions.isEmpty());
+        QVERIFY2(reports.positions.last() > 6.0,
+                 qPrintable(QString::number(reports.positions.last())));
+        player.clear();
+    }
+
+    // After an https item failed, its address is asked again to tell TLS
+    // failures apart; on a route where that question hangs, the failure is
+    // reported after 3 s (on the manual clock) all the same.
+    void theFailureCheckOfAnHttpsItemGivesUpAfterThreeSeconds() {
+        ManualClock clock;
+        HttpSession session(clock);
+        Reports reports;
+        GstPlatformPlayer player(&session);
+        player.setCallbacks(reports.callbacks());
+        player.attach(nginx_.httpsUrl("/black-holed.mp3"));
+        player.play();
+        // The check's request has reached the silent peer behind nginx.
+        QTRY_VERIFY_WITH_TIMEOUT(blackHole_.connections() > 0, 10000);
+        clock.advance(2.9);
+        QTest::qWait(100);
+        QVERIFY(reports.failures.isEmpty());
+        clock.advance(0.1);
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.failures.isEmpty(), 2000);
+        QCOMPARE(reports.failures.size(), 1);
+        QVERIFY(!reports.failures.first().isTLSFailure());
+        blackHole_.dropConnections();
     }
 
     void aMissingAddressFailsTheItem() {

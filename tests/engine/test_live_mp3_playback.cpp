@@ -1,4 +1,5 @@
 #include "LiveStreamServers.h"
+#include "PulseAudioServer.h"
 #include "engine/LiveMP3Playback.h"
 #include "platform/HttpSession.h"
 
@@ -52,6 +53,22 @@ class LiveMP3PlaybackTest : public QObject {
     Q_OBJECT
 
 private:
+    static QByteArray encodeTone(const char* rate, const char* seconds) {
+        QProcess ffmpeg;
+        ffmpeg.start(
+            "ffmpeg",
+            {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+             QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate, seconds),
+             "-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k", "-f", "mp3", "-"});
+        if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+            return {};
+        return ffmpeg.readAllStandardOutput();
+    }
+    bool writeFile(const QString& name, const QByteArray& bytes) {
+        QFile file(nginx_.root() + "/" + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
     LiveStreamServers servers_;
     IcecastServer& icecast_ = servers_.icecast;
     NginxServer& nginx_ = servers_.nginx;
@@ -73,7 +90,26 @@ private slots:
                                 "sine=frequency=330:sample_rate=44100:duration=1.5", "-c:a",
                                 "libmp3lame", "-b:a", "128k", nginx_.root() + "/tone.mp3"});
         QVERIFY(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+
+        // A stream whose sample rate changes twice: 44.1, then 48, then 22.05 kHz.
+        QByteArray switching;
+        for (const char* rate : {"44100", "48000", "22050"}) {
+            const QByteArray part = encodeTone(rate, "1");
+            QVERIFY(!part.isEmpty());
+            switching += part;
+        }
+        QVERIFY(writeFile("switching.mp3", switching));
+        // Forty seconds that arrive at once: far more than may wait to be heard.
+        const QByteArray longTone = encodeTone("22050", "40");
+        QVERIFY(!longTone.isEmpty());
+        QVERIFY(writeFile("long.mp3", longTone));
+        // A little audio, then more bytes without a frame than the decoder reads on.
+        const QByteArray shortTone = encodeTone("44100", "1");
+        QVERIFY(!shortTone.isEmpty());
+        QVERIFY(writeFile("garbage.mp3", shortTone + QByteArray(2 << 20, '\0')));
     }
+
+    void init() { qputenv("ORVANTA_AUDIO_SINK", "fakesink sync=true"); }
 
     void playsAndReportsTitlesAfterTheirAudio_data() {
         QTest::addColumn<QString>("path");
@@ -168,6 +204,63 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder.has("failed"), 15000);
         QCOMPARE(recorder.snapshot().count("failed"), 1);
         QVERIFY(icecast_.startSource());
+    }
+
+    // Each of these failures is noticed while the stream's own reply is
+    // delivering data; the player must end cleanly there (the sanitizer
+    // build runs them too) and report exactly one failure.
+    void failuresWhileDataArrivesEndTheStreamOnce_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("sink");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("output cannot start")
+            << "/tone.mp3" << QByteArray("pulsesink server=unix:/nonexistent/native")
+            << "the output cannot start";
+        QTest::newRow("no such output")
+            << "/tone.mp3" << QByteArray("no-such-sink") << "the output cannot start";
+        QTest::newRow("sample rate changes mid-stream")
+            << "/switching.mp3" << QByteArray() << "the output refused the audio";
+        QTest::newRow("more than 15 s waiting to be heard")
+            << "/long.mp3" << QByteArray() << "audio is not being consumed";
+        QTest::newRow("decoder gives up")
+            << "/garbage.mp3" << QByteArray() << "the decoder gave up";
+    }
+    void failuresWhileDataArrivesEndTheStreamOnce() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, sink);
+        QFETCH(QString, reason);
+        if (!sink.isEmpty())
+            qputenv("ORVANTA_AUDIO_SINK", sink);
+        QTest::ignoreMessage(QtInfoMsg, qPrintable("live stream failed: " + reason));
+        Recorder recorder;
+        auto spectrum = std::make_shared<AudioSpectrumBuffer>();
+        spectrum->setAnalysisActive(true);
+        {
+            LiveMP3Playback player(nginx_.httpsUrl(path), spectrum, recorder.callbacks());
+            player.startLive(1.0f);
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.has("failed"), 10000);
+            // The loop turns that free what the failure left behind.
+            QTest::qWait(200);
+            QCOMPARE(recorder.snapshot().count("failed"), 1);
+        }
+        QCOMPARE(recorder.snapshot().count("failed"), 1);
+    }
+
+    void theOutputGoingAwayFailsTheStream() {
+        PulseAudioServer pulse;
+        QVERIFY(pulse.start());
+        const QString server = pulse.environment().value("PULSE_SERVER");
+        qputenv("ORVANTA_AUDIO_SINK", "pulsesink server=" + server.toUtf8());
+        QTest::ignoreMessage(QtInfoMsg, "live stream failed: the output failed");
+        Recorder recorder;
+        LiveMP3Playback player(nginx_.httpsUrl("/chunked/worship.mp3"), nullptr,
+                               recorder.callbacks());
+        player.startLive(1.0f);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.has("playing"), 10000);
+        pulse.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.has("failed"), 10000);
+        QTest::qWait(200);
+        QCOMPARE(recorder.snapshot(), (QStringList{"playing", "failed"}));
     }
 };
 

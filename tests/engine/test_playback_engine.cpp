@@ -12,6 +12,8 @@ using namespace orvanta;
 using orvanta::test::ManualClock;
 using TimeControl = PlatformPlayer::TimeControl;
 
+Q_DECLARE_METATYPE(orvanta::StreamSongFields)
+
 namespace {
 
 // A platform player the test drives by hand.
@@ -309,6 +311,53 @@ private slots:
         QCOMPARE(sent_[2].event.fields, (StreamSongFields{std::nullopt, "C", "Someone"}));
         player_->callbacks_.metadata({{"", "title", QString("D")}}, 11.0);
         QCOMPARE(sent_[3].event.fields, (StreamSongFields{std::nullopt, "D", std::nullopt}));
+    }
+
+    void aTitleIsReportedOncePerChange_data() {
+        using Group = std::pair<StreamSongFields, double>;
+        QTest::addColumn<QList<Group>>("groups");
+        QTest::addColumn<QList<StreamSongFields>>("reported");
+        const StreamSongFields ab{"A - B", std::nullopt, std::nullopt};
+        const StreamSongFields cd{"C - D", std::nullopt, std::nullopt};
+        QTest::newRow("resent at later times")
+            << QList<Group>{{ab, 1.0}, {ab, 2.5}, {ab, 7.0}} << QList<StreamSongFields>{ab};
+        QTest::newRow("resent at the same time")
+            << QList<Group>{{ab, 1.0}, {ab, 1.0}} << QList<StreamSongFields>{ab};
+        QTest::newRow("resent without a time")
+            << QList<Group>{{ab, qQNaN()}, {ab, qQNaN()}} << QList<StreamSongFields>{ab};
+        QTest::newRow("a change and back again")
+            << QList<Group>{{ab, 1.0}, {cd, 2.0}, {cd, 3.0}, {ab, 4.0}}
+            << QList<StreamSongFields>{ab, cd, ab};
+        QTest::newRow("an artist joining is a change")
+            << QList<Group>{{{std::nullopt, "B", std::nullopt}, 1.0},
+                            {{std::nullopt, "B", "A"}, 2.0},
+                            {{std::nullopt, "B", "A"}, 3.0}}
+            << QList<StreamSongFields>{{std::nullopt, "B", std::nullopt}, {std::nullopt, "B", "A"}};
+    }
+    void aTitleIsReportedOncePerChange() {
+        using Group = std::pair<StreamSongFields, double>;
+        QFETCH(QList<Group>, groups);
+        QFETCH(QList<StreamSongFields>, reported);
+        RadioPlaybackEngine::TimedFieldsState state;
+        QList<StreamSongFields> sent;
+        for (const auto& [fields, time] : groups) {
+            if (auto out = RadioPlaybackEngine::mergeTimedMetadata(state, fields, time))
+                sent << *out;
+        }
+        QCOMPARE(sent, reported);
+    }
+
+    void aNewItemReportsItsTitleAgain() {
+        const QList<TimedMetadataItem> icy{{"icy/streamtitle", "", QString("A - B")}};
+        playPlatform(6);
+        player_->callbacks_.metadata(icy, 1.0);
+        player_->callbacks_.metadata(icy, 2.0);
+        QCOMPARE(sent_.size(), 1);
+        sent_.clear();
+        playPlatform(7);
+        player_->callbacks_.metadata(icy, 1.0);
+        QCOMPARE(sent_.size(), 1);
+        QCOMPARE(sent_[0].generation, qint64(7));
     }
 
     void groupItemsAreClassified() {

@@ -74,6 +74,12 @@ private slots:
             << accepted;
         QTest::newRow("share address on a local file is not artwork")
             << catalogDocument(stationJson("a", ",'shareUrl':'file:///tmp/x'")) << accepted;
+        QTest::newRow("artwork with a Cyrillic file name and a space")
+            << catalogDocument(
+                   stationJson("a", ",'artworkUrl':'https://images.example/Ранок 1.jpg'"))
+            << accepted;
+        QTest::newRow("share address that is no URL")
+            << catalogDocument(stationJson("a", ",'shareUrl':'https://h:port/'")) << undecodable;
         QTest::newRow("artwork null")
             << catalogDocument(stationJson("a", ",'artworkUrl':null")) << accepted;
 

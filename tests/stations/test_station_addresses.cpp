@@ -115,6 +115,55 @@ private slots:
         QVERIFY(!WebUrl::parse(text));
     }
 
+    // The catalog's addresses are read as web addresses: what a URL cannot
+    // hold is percent-encoded as UTF-8; what is no URL even so is refused
+    // (an empty expectation).
+    void webAddressesAreEncoded_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a URL stays as written") << "HTTPS://h/%2f?q=%41#f"
+                                                << "HTTPS://h/%2f?q=%41#f";
+        QTest::newRow("blank in path") << "https://h/a b.jpg"
+                                       << "https://h/a%20b.jpg";
+        QTest::newRow("cyrillic file name")
+            << "https://img.example/radio/Обійми.jpg"
+            << "https://img.example/radio/%D0%9E%D0%B1%D1%96%D0%B9%D0%BC%D0%B8.jpg";
+        QTest::newRow("query and fragment")
+            << "https://h/p?назва=так і є#розділ"
+            << "https://h/p?%D0%BD%D0%B0%D0%B7%D0%B2%D0%B0=%D1%82%D0%B0%D0%BA%20%D1%96%20%D1%94#"
+               "%D1%80%D0%BE%D0%B7%D0%B4%D1%96%D0%BB";
+        QTest::newRow("escapes kept, stray percent encoded") << "https://h/100% %41"
+                                                             << "https://h/100%25%20%41";
+        QTest::newRow("characters outside the URL alphabet")
+            << "https://h/a|b\\c\"d<e>{f}^`"
+            << "https://h/a%7Cb%5Cc%22d%3Ce%3E%7Bf%7D%5E%60";
+        QTest::newRow("second hash") << "https://h/x#a#b"
+                                     << "https://h/x#a%23b";
+        QTest::newRow("emoji as one character") << "https://h/🎵"
+                                                << "https://h/%F0%9F%8E%B5";
+        QTest::newRow("non-ascii host") << "https://радіо.укр:8443/a"
+                                        << "https://xn--80ai4af6i.xn--j1amh:8443/a";
+        QTest::newRow("user info") << "https://ім я:pw@h/"
+                                   << "https://%D1%96%D0%BC%20%D1%8F:pw@h/";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letters in port") << "https://h:12a/x"
+                                         << "";
+        QTest::newRow("blank in host") << "https://a b/x"
+                                       << "";
+        QTest::newRow("open bracket") << "https://[::1/x"
+                                      << "";
+    }
+    void webAddressesAreEncoded() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const std::optional<WebUrl> url = WebUrl::parseEncoding(text);
+        QCOMPARE(url ? url->text() : QString(), expected);
+        if (url) {
+            QCOMPARE(WebUrl::parse(url->text()), url);  // a URL now, read again unchanged
+        }
+    }
+
     // Whatever parses must rebuild to exactly the text it came from, or the
     // address rules would silently change stored addresses.
     void parsedTextsRebuildExactly() {

@@ -129,10 +129,11 @@ private slots:
             << catalogWith(
                    "{'id':'x','title':null,'sortOrder':0,'isVisible':true,'isEnabled':true}")
             << "stations[0].title: expected text, found null";
+        // A space alone is encoded (see the address tests); a broken port is no URL.
         QTest::newRow("bad stream URL")
             << catalogWith(
                    "{'id':'x','title':'X','sortOrder':0,'isVisible':true,'isEnabled':true,"
-                   "'stream':{'url':'https://s.example/a b','mimeType':'audio/mpeg'}}")
+                   "'stream':{'url':'https://s.example:80a/a','mimeType':'audio/mpeg'}}")
             << "stations[0].stream.url: invalid URL";
         QTest::newRow("empty artwork URL") << catalogWith(
                                                   "{'id':'x','title':'X','sortOrder':0,'isVisible':"
