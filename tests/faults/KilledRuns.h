@@ -1,20 +1,27 @@
 #pragma once
 
 // Runs orvanta-radio-cli (CLI_PATH, given by the build) and kills it with
-// SIGKILL at a random moment, many times over, to see what a crash leaves
-// on disk. The moments close in on the write under test: a kill that left
-// the old file raises the earliest moment tried next, one that left the new
-// file lowers the latest, so most kills land around the write itself.
+// SIGKILL, many times over, to see what a crash leaves on disk. Half the
+// runs are killed at a random moment, which closes in on the write under
+// test: a kill that left the old file raises the earliest moment tried next,
+// one that left the new file lowers the latest. The other half are killed
+// while the write is under way: the test watches the command's open files
+// and kills it a random few hundred microseconds after it opened a file in
+// the store's folder for writing.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -32,6 +39,8 @@ struct KilledStore {
     std::function<void(int round)> prepare;  // before each run
     std::function<QStringList(int round)> arguments;
     std::function<QProcessEnvironment()> environment;
+    // The folder the write goes into.
+    std::function<QString(int round)> folder;
     // Old, updated or broken; `problem` says what is broken.
     std::function<Written(int round, QString& problem)> judge;
 
@@ -41,8 +50,35 @@ struct KilledStore {
     int keptOld = 0;
     int tookNew = 0;
     int finished = 0;
+    int killedWriting = 0;
     QStringList problems;
 };
+
+// Whether process `pid` holds a file in `folder` open for writing (lock
+// files aside, which hold no data).
+inline bool writesInto(qint64 pid, const QString& folder) {
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QByteArray prefix = folder.toUtf8() + '/';
+    const QStringList names = QDir(fds).entryList(QDir::AllEntries | QDir::System);
+    for (const QString& name : names) {
+        char target[4096];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(fds + '/' + name).constData(), target, sizeof target);
+        if (length <= 0)
+            continue;
+        const QByteArray path(target, length);
+        if (!path.startsWith(prefix) || path.contains(".lock"))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:") && (line.mid(6).trimmed().toUInt(nullptr, 8) & 3) != 0)
+                return true;
+        }
+    }
+    return false;
+}
 
 // One run of `store`'s command, killed `delayMs` after it started unless it
 // ended first.
@@ -60,9 +96,15 @@ public:
             if (process_.state() != QProcess::NotRunning)
                 process_.kill();
         });
-        timer_.start(int(delayMs));
+        if (delayMs >= 0)
+            timer_.start(int(delayMs));
     }
     bool done() const { return process_.state() == QProcess::NotRunning; }
+    qint64 processId() const { return process_.processId(); }
+    void kill() {
+        timer_.stop();
+        process_.kill();
+    }
     // Records the outcome in the store; the delay was `delayMs`.
     void judge(double delayMs) {
         process_.waitForFinished(30000);
@@ -77,6 +119,12 @@ public:
                                    .arg(killed ? "killed" : "finished")
                                    .arg(delayMs)
                                    .arg(problem);
+            return;
+        }
+        if (delayMs < 0) {
+            // Killed during the write: no moment to learn from.
+            store_.killedWriting += killed ? 1 : 0;
+            ++(written == Written::old ? store_.keptOld : store_.tookNew);
             return;
         }
         if (written == Written::old) {
@@ -123,23 +171,70 @@ inline double wholeRunMs(KilledStore& store, int round, QString& problem) {
     return ms;
 }
 
-// `rounds` killed runs of every store, the stores' runs side by side.
+// `rounds` killed runs of every store, each store's runs one after the
+// other and the stores side by side.
 inline void runKilled(QList<KilledStore*> stores, int firstRound, int rounds) {
     QRandomGenerator& random = *QRandomGenerator::global();
-    for (int round = firstRound; round < firstRound + rounds; ++round) {
-        std::vector<std::pair<std::unique_ptr<KilledRun>, double>> runs;
-        for (KilledStore* store : stores) {
-            const double from = std::max(0.0, store->earliestMs - 20);
-            const double to = store->latestMs + 20;
-            const double delay = from + random.generateDouble() * (to - from);
-            runs.emplace_back(std::make_unique<KilledRun>(*store, round, delay), delay);
+    struct Pending {
+        KilledStore* store;
+        int round;
+        std::unique_ptr<KilledRun> run;
+        double delay = -1;  // negative: killed during the write
+        QString folder;
+        bool watching = false;
+    };
+    const auto begin = [&](Pending& pending) {
+        KilledStore& store = *pending.store;
+        // Odd rounds are killed during the write, even ones at a random moment.
+        pending.watching = pending.round % 2 == 1;
+        const double from = std::max(0.0, store.earliestMs - 20);
+        const double to = store.latestMs + 20;
+        pending.delay = pending.watching ? -1 : from + random.generateDouble() * (to - from);
+        pending.folder = store.folder(pending.round);
+        pending.run = std::make_unique<KilledRun>(store, pending.round, pending.delay);
+    };
+    std::vector<Pending> runs;
+    for (KilledStore* store : stores)
+        runs.push_back({store, firstRound, nullptr, -1, {}, false});
+    for (Pending& pending : runs)
+        begin(pending);
+
+    const QDeadlineTimer deadline(std::chrono::minutes(4));
+    while (!runs.empty() && !deadline.hasExpired()) {
+        bool watching = false;
+        for (Pending& pending : runs) {
+            if (!pending.watching || pending.run->done())
+                continue;
+            watching = true;
+            if (writesInto(pending.run->processId(), pending.folder)) {
+                const QDeadlineTimer pause(std::chrono::microseconds(random.bounded(600)));
+                while (!pause.hasExpired()) {
+                }
+                pending.run->kill();
+                pending.watching = false;
+            }
         }
-        const QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() &&
-               !std::ranges::all_of(runs, [](const auto& run) { return run.first->done(); }))
+        // Watching looks at the open files every few hundred microseconds,
+        // leaving the processor to the commands in between.
+        if (watching) {
+            QCoreApplication::processEvents();
+            ::usleep(250);
+        } else {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        for (auto& [run, delay] : runs)
-            run->judge(delay);
+        }
+        for (auto it = runs.begin(); it != runs.end();) {
+            if (!it->run->done()) {
+                ++it;
+                continue;
+            }
+            it->run->judge(it->delay);
+            if (++it->round < firstRound + rounds) {
+                begin(*it);
+                ++it;
+            } else {
+                it = runs.erase(it);
+            }
+        }
     }
 }
 

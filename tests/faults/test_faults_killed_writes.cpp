@@ -97,10 +97,18 @@ private:
     qsizetype listSize_ = 0;
     KilledStore list_;
 
-    // Catalog cache: two documents near the size bound, served in turn, so
-    // that every run replaces the cache with the other one.
-    QByteArray catalogs_[2];
+    // Catalog cache: a new document near the size bound for every run, so
+    // that every run replaces the cache.
+    QMap<int, QByteArray> catalogs_;
+    int cachedRound_ = -1;
     QString cacheFile_;
+    const QByteArray& catalogOf(int round) {
+        if (!catalogs_.contains(round)) {
+            catalogs_.insert(round,
+                             catalogDocument(2000, QByteArray::number(round), 990'000 + round));
+        }
+        return catalogs_[round];
+    }
     KilledStore catalog_;
 
     // Photos: a synced library of large photos into a fresh home per run.
@@ -115,7 +123,7 @@ private:
     void setUpList() {
         listHome_ = base_.filePath("list");
         QList<PersonalStation> stations;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 200; ++i) {
             stations << PersonalStation(
                 QUuid::createUuid(), QStringLiteral("Станція %1").arg(i),
                 *WebUrl::parse(QStringLiteral("https://s%1.example/live").arg(i)));
@@ -133,6 +141,7 @@ private:
                                QStringLiteral("https://new%1.example/live").arg(round)};
         };
         list_.environment = [this] { return homeEnvironment(listHome_); };
+        list_.folder = [this](int) { return listHome_ + "/config/orvanta-radio"; };
         list_.judge = [this](int round, QString& problem) {
             const QString folder = listHome_ + "/config/orvanta-radio";
             const Outcome<QList<PersonalStation>> stored = storedStations(folder + "/settings.ini");
@@ -157,14 +166,13 @@ private:
     }
 
     void setUpCatalog() {
-        catalogs_[0] = catalogDocument(2000, "A", 990'000);
-        catalogs_[1] = catalogDocument(2000, "B", 990'001);
         cacheFile_ = base_.filePath("catalog/cache/catalog.json");
         catalog_.name = "catalog cache";
         catalog_.prepare = [this](int round) {
-            nginx_.writeFile("api/v1/stations", catalogs_[round % 2]);
+            nginx_.writeFile("api/v1/stations", catalogOf(round));
         };
         catalog_.arguments = [this](int) { return QStringList{"catalog", "--cache", cacheFile_}; };
+        catalog_.folder = [this](int) { return QFileInfo(cacheFile_).path(); };
         catalog_.environment = [this] {
             QProcessEnvironment environment = homeEnvironment(base_.filePath("catalog"));
             environment.insert("ORVANTA_CATALOG_URL", nginx_.httpsUrl("").toString());
@@ -179,7 +187,7 @@ private:
             }
             QFile file(cacheFile_);
             if (!file.exists())
-                return Written::old;
+                return cachedRound_ < 0 ? Written::old : Written::broken;
             if (!file.open(QIODevice::ReadOnly)) {
                 problem = "unreadable cache";
                 return Written::broken;
@@ -189,9 +197,11 @@ private:
                 problem = "damaged cache: " + cache.failure().message;
                 return Written::broken;
             }
-            if (cache->data == catalogs_[round % 2])
+            if (cache->data == catalogOf(round)) {
+                cachedRound_ = round;
                 return Written::updated;
-            if (cache->data == catalogs_[(round + 1) % 2])
+            }
+            if (cachedRound_ >= 0 && cache->data == catalogOf(cachedRound_))
                 return Written::old;
             problem = "a cache of neither document";
             return Written::broken;
@@ -215,6 +225,9 @@ private:
         photos_.arguments = [this](int) {
             return QStringList{"sync", "--server", dav_.davFolder().toString(), "--user",
                                ApacheDavServer::user};
+        };
+        photos_.folder = [this](int round) {
+            return photoHome(round) + "/data/orvanta-radio/PersonalRadioArtwork";
         };
         photos_.environment = [this] {
             QProcessEnvironment environment = homeEnvironment(photoHome(photoRound_));
@@ -283,10 +296,10 @@ private slots:
         runKilled(stores, 1, rounds);
         for (KilledStore* store : stores) {
             qInfo(
-                "%s: %d kept the old content, %d the new, %d ran to the end; kills between "
-                "%.0f and %.0f ms",
+                "%s: %d kept the old content, %d the new, %d ran to the end, %d killed while "
+                "writing; random kills between %.0f and %.0f ms",
                 qPrintable(store->name), store->keptOld, store->tookNew, store->finished,
-                store->earliestMs, store->latestMs);
+                store->killedWriting, store->earliestMs, store->latestMs);
             QVERIFY2(store->problems.isEmpty(),
                      qPrintable(store->name + ":\n" + store->problems.join('\n')));
         }
