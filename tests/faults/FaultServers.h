@@ -84,7 +84,10 @@ public:
         server_.onConnection = [this](qintptr descriptor) { relay(descriptor); };
         server_.listen(QHostAddress::LocalHost, 0);
     }
-    ~SwappingTlsRelay() { dropConnections(); }
+    ~SwappingTlsRelay() {
+        for (const QPointer<QSslSocket>& client : std::as_const(clients_))
+            delete client.data();
+    }
 
     quint16 port() const { return server_.serverPort(); }
     void swapToUntrusted() {

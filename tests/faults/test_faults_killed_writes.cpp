@@ -302,6 +302,8 @@ private slots:
                 store->killedWriting, store->earliestMs, store->latestMs);
             QVERIFY2(store->problems.isEmpty(),
                      qPrintable(store->name + ":\n" + store->problems.join('\n')));
+            // The watched runs did catch the command in the middle of its write.
+            QVERIFY2(store->killedWriting > 0, qPrintable(store->name));
         }
         // After all that, a whole run still works on what the kills left.
         for (KilledStore* store : stores) {
