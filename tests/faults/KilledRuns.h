@@ -157,10 +157,14 @@ inline double wholeRunMs(KilledStore& store, int round, QString& problem) {
     QElapsedTimer elapsed;
     elapsed.start();
     process.start(QStringLiteral(CLI_PATH), store.arguments(round));
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        problem = QStringLiteral("%1 did not run: %2 %3")
-                      .arg(store.name, QString::fromUtf8(process.readAllStandardOutput()),
-                           QString::fromUtf8(process.readAllStandardError()));
+    const bool finished = process.waitForFinished(30000);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        problem = QStringLiteral("%1 did not run (%2, status %3, code %4): %5 %6")
+                      .arg(store.name, finished ? "finished" : "still running")
+                      .arg(int(process.exitStatus()))
+                      .arg(process.exitCode())
+                      .arg(QString::fromUtf8(process.readAllStandardOutput().left(300)),
+                           QString::fromUtf8(process.readAllStandardError().right(2000)));
         return 0;
     }
     const double ms = double(elapsed.elapsed());

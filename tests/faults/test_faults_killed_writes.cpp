@@ -302,6 +302,7 @@ private slots:
                 store->killedWriting, store->earliestMs, store->latestMs);
             QVERIFY2(store->problems.isEmpty(),
                      qPrintable(store->name + ":\n" + store->problems.join('\n')));
+            QCOMPARE(store->keptOld + store->tookNew, rounds);
             // The watched runs did catch the command in the middle of its write.
             QVERIFY2(store->killedWriting > 0, qPrintable(store->name));
         }
