@@ -61,14 +61,12 @@ private:
         QVERIFY(icecast.start("/worship.mp3"));
         NginxServer nginx;
         NginxServer::Options options;
-        // A source cut off for long loses its mount; until it is back the
-        // relay says "try later".
+        // A source cut off for long loses its mount and answers 404 until it
+        // is back; the player retries an address it was playing a moment ago.
         options.tlsServerConfig = QStringLiteral(R"(
             location = /worship {
                 proxy_pass http://127.0.0.1:%1/worship.mp3; proxy_buffering off;
-                proxy_intercept_errors on; error_page 404 =503 /restarting;
             }
-            location = /restarting { return 503; }
         )")
                                       .arg(icecast.port());
         QVERIFY(nginx.start(options));

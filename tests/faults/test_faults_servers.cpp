@@ -76,14 +76,12 @@ private slots:
         TestCertificates::instance();
         QVERIFY(icecast_.start("/worship.mp3"));
         NginxServer::Options options;
-        // While icecast comes back its mount is missing for a moment: the
-        // relay says "try later" then, as a station's front server would.
+        // While icecast comes back its mount answers 404 for a moment; the
+        // player retries an address it was playing a moment ago.
         options.tlsServerConfig = QStringLiteral(R"(
             location = /worship {
                 proxy_pass http://127.0.0.1:%1/worship.mp3; proxy_buffering off;
-                proxy_intercept_errors on; error_page 404 =503 /restarting;
             }
-            location = /restarting { return 503; }
         )")
                                       .arg(icecast_.port());
         QVERIFY(nginx_.start(options));
