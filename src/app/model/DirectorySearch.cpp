@@ -148,6 +148,9 @@ bool DirectorySearch::choose(int row) {
     // goes on.
     detach(client_.reportClick(station.uuid));
     emit chosen(station.name, station.streamUrl, station.favicon.value_or(QUrl()));
+    // The list has done its job; typing again brings it back.
+    setRows({});
+    setNotice({});
     return true;
 }
 
