@@ -2,6 +2,8 @@
 
 #include "stations/PersonalStation.h"
 
+#include <QTextBoundaryFinder>
+
 #include <variant>
 
 namespace orvanta {
@@ -12,6 +14,19 @@ using namespace Qt::StringLiterals;
 
 // Tags beyond these few make the line too long to read.
 constexpr qsizetype shownTags = 3;
+// The longest name a personal station may have, in characters as the
+// listener sees them; the directory has longer ones.
+constexpr int longestName = 80;
+
+QString keepableName(const QString& name) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    int count = 0;
+    while (graphemes.toNextBoundary() >= 0) {
+        if (++count == longestName)
+            return name.left(graphemes.position()).trimmed();
+    }
+    return name;
+}
 
 }  // namespace
 
@@ -147,7 +162,7 @@ bool DirectorySearch::choose(int row) {
     // Nobody waits for the report: the directory counts it, the listener
     // goes on.
     detach(client_.reportClick(station.uuid));
-    emit chosen(station.name, station.streamUrl, station.favicon.value_or(QUrl()));
+    emit chosen(keepableName(station.name), station.streamUrl, station.favicon.value_or(QUrl()));
     // The list has done its job; typing again brings it back.
     setRows({});
     setNotice({});

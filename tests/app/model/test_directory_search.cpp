@@ -161,6 +161,18 @@ private slots:
         QVERIFY(!d.editor().chosenPhoto().has_value());
     }
 
+    // The directory has names longer than a station may have: the panel
+    // gets the longest that can be saved.
+    void aLongNameIsShortened() {
+        DirectoryHarness d;
+        const QString words = QString(u"Радіо 👍🏽 "_s).repeated(10);
+        d.search().setText(words);
+        d.h.clock.advance(0.3);
+        QVERIFY(d.search().choose(0));
+        // 79 characters searched for, then " Radio": cut after the blank.
+        QCOMPARE(d.editor().name(), words.trimmed());
+    }
+
     void aPhotoOfTheListenersOwnStays() {
         DirectoryHarness d;
         QTemporaryFile file;
