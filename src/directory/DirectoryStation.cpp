@@ -9,15 +9,15 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // A favicon is a convenience: a text that is no usable picture address
-// leaves the station without one rather than failing the answer.
+// leaves the station without one rather than failing the answer. Pictures
+// are loaded over HTTPS only, so a plain HTTP one is none too.
 std::optional<QUrl> faviconAddress(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > 2048)
         return std::nullopt;
     const QUrl url(trimmed, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "https"_L1 && scheme != "http"_L1) || url.host().isEmpty() ||
-        !url.userInfo().isEmpty())
+    if (!url.isValid() || scheme != "https"_L1 || url.host().isEmpty() || !url.userInfo().isEmpty())
         return std::nullopt;
     return url;
 }

@@ -31,7 +31,7 @@ struct DirectoryStation {
     QString uuid;                 // "stationuuid", lower case as the directory writes it
     QString name;                 // trimmed
     QString streamUrl;            // "url_resolved", exactly as given: the address rules judge it
-    std::optional<QUrl> favicon;  // an http(s) picture address; none when absent or unusable
+    std::optional<QUrl> favicon;  // an https picture address; none when absent or unusable
     QStringList tags;             // "tags" split at commas, trimmed, empty ones dropped
     QString countryCode;          // upper case; may be empty
     QString codec;                // "MP3", "AAC", ...; may be empty

@@ -24,7 +24,7 @@ const QByteArray twoStations =
     "17},\n"
     " {\"stationuuid\":\"96062a7b-0601-11e8-ae97-52543be04c82\",\"name\":\"Plain\",\n"
     "  "
-    "\"url_resolved\":\"http://plain.example:8000/\",\"favicon\":\"data:image/png;base64,AAAA\",\n"
+    "\"url_resolved\":\"http://plain.example:8000/\",\"favicon\":\"http://plain.example/i.png\",\n"
     "  \"tags\":\"\",\"countrycode\":\"\",\"codec\":\"AAC+\",\"bitrate\":0,\"hls\":1}]";
 
 QByteArray station(int index) {
@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(jazz.bitrate, 128);
         QVERIFY(!jazz.hls);
         const DirectoryStation& plain = stations->at(1);
-        QCOMPARE(plain.favicon, std::nullopt);  // not a web address
+        QCOMPARE(plain.favicon, std::nullopt);  // pictures come over HTTPS only
         QVERIFY(plain.tags.isEmpty());
         QVERIFY(plain.hls);
     }
