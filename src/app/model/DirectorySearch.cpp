@@ -164,9 +164,13 @@ bool DirectorySearch::choose(int row) {
     detach(client_.reportClick(station.uuid));
     emit chosen(keepableName(station.name), station.streamUrl, station.favicon.value_or(QUrl()));
     // The list has done its job; typing again brings it back.
+    dismiss();
+    return true;
+}
+
+void DirectorySearch::dismiss() {
     setRows({});
     setNotice({});
-    return true;
 }
 
 QString DirectorySearch::details(const DirectoryStation& station) {

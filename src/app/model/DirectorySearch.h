@@ -60,6 +60,8 @@ public:
     // Takes the row's station: announces it with `chosen` and reports the
     // choice to the directory. False for a row that cannot be chosen.
     Q_INVOKABLE bool choose(int row);
+    // Closes the list and keeps the text; typing again opens it.
+    Q_INVOKABLE void dismiss();
 
     // The details line of a station, and why its stream cannot be saved
     // (empty when it can).

@@ -12,6 +12,16 @@ ColumnLayout {
     required property var search
     spacing: 8
 
+    // Escape closes the list when there is one; otherwise it is the panel's.
+    function dismiss(event) {
+        if (results.count > 0) {
+            block.search.dismiss()
+            event.accepted = true
+        } else {
+            event.accepted = false
+        }
+    }
+
     Text {
         text: "Знайти в каталозі"
         color: RadioTheme.mutedText
@@ -32,6 +42,7 @@ ColumnLayout {
         selectByMouse: true
         text: (block.search?.text ?? "")
         onTextEdited: block.search.text = text
+        Keys.onEscapePressed: (event) => block.dismiss(event)
         // Down moves into the results, so the keyboard alone can choose.
         Keys.onDownPressed: if (results.count > 0) { results.currentIndex = 0; results.forceActiveFocus() }
         background: Rectangle {
@@ -65,74 +76,101 @@ ColumnLayout {
         color: RadioTheme.mutedText
         font.pixelSize: 12
     }
-    ListView {
-        id: results
-        objectName: "directoryResults"
+    // The results drop down over the fields below, as a completion list
+    // does, so the panel keeps its size; the block sits above its siblings.
+    Item {
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(contentHeight, 3.5 * 52)
-        visible: count > 0
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        model: block.search
-        keyNavigationWraps: false
-        Keys.onReturnPressed: (event) => { block.search.choose(currentIndex); event.accepted = true }
-        Keys.onEnterPressed: (event) => { block.search.choose(currentIndex); event.accepted = true }
-        Keys.onUpPressed: if (currentIndex === 0) field.forceActiveFocus(); else decrementCurrentIndex()
-        ScrollBar.vertical: ScrollBar { policy: results.contentHeight > results.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
-        delegate: Rectangle {
-            id: row
-            required property int index
-            required property string name
-            required property string details
-            required property url favicon
-            required property string refusal
-            required property bool usable
-            objectName: "directoryResult" + index
-            width: ListView.view.width
-            height: 52
-            radius: 8
-            color: (hover.containsMouse || (results.activeFocus && ListView.isCurrentItem)) && usable
-                   ? Qt.rgba(1, 1, 1, 0.07) : "transparent"
-            opacity: usable ? 1.0 : 0.45
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 6
-                anchors.rightMargin: 6
-                spacing: 10
-                RoundedPicture {
-                    Layout.preferredWidth: 32
-                    Layout.preferredHeight: 32
-                    pictures: block.search?.pictures ?? null
-                    address: row.favicon
-                    radius: 7
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Text {
-                        Layout.fillWidth: true
-                        text: row.name
-                        color: RadioTheme.text
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                        elide: Text.ElideRight
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: row.usable ? row.details : row.refusal
-                        color: RadioTheme.mutedText
-                        font.pixelSize: 12
-                        elide: Text.ElideRight
-                    }
-                }
-            }
+        Layout.preferredHeight: 0
+        Rectangle {
+            objectName: "directoryDropDown"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: results.height + 8
+            visible: results.visible
+            radius: 10
+            color: RadioTheme.backgroundDeep
+            border.width: 1
+            border.color: RadioTheme.hairline
+            // Clicks between the rows stay off the fields underneath.
             MouseArea {
-                id: hover
                 anchors.fill: parent
-                hoverEnabled: true
-                enabled: row.usable
-                cursorShape: row.usable ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: block.search.choose(row.index)
+                acceptedButtons: Qt.AllButtons
+            }
+        }
+        ListView {
+            id: results
+            objectName: "directoryResults"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            y: 4
+            height: Math.min(contentHeight, 3.5 * 52)
+            visible: count > 0
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: block.search
+            keyNavigationWraps: false
+            Keys.onReturnPressed: (event) => { block.search.choose(currentIndex); event.accepted = true }
+            Keys.onEnterPressed: (event) => { block.search.choose(currentIndex); event.accepted = true }
+            Keys.onEscapePressed: (event) => { block.dismiss(event); field.forceActiveFocus() }
+            Keys.onUpPressed: if (currentIndex === 0) field.forceActiveFocus(); else decrementCurrentIndex()
+            ScrollBar.vertical: ScrollBar { policy: results.contentHeight > results.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+            delegate: Rectangle {
+                id: row
+                required property int index
+                required property string name
+                required property string details
+                required property url favicon
+                required property string refusal
+                required property bool usable
+                objectName: "directoryResult" + index
+                width: ListView.view.width
+                height: 52
+                radius: 8
+                color: (hover.containsMouse || (results.activeFocus && ListView.isCurrentItem)) && usable
+                       ? Qt.rgba(1, 1, 1, 0.07) : "transparent"
+                opacity: usable ? 1.0 : 0.45
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 6
+                    anchors.rightMargin: 6
+                    spacing: 10
+                    RoundedPicture {
+                        Layout.preferredWidth: 32
+                        Layout.preferredHeight: 32
+                        pictures: block.search?.pictures ?? null
+                        address: row.favicon
+                        radius: 7
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.name
+                            color: RadioTheme.text
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.usable ? row.details : row.refusal
+                            color: RadioTheme.mutedText
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+                MouseArea {
+                    id: hover
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    enabled: row.usable
+                    cursorShape: row.usable ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: block.search.choose(row.index)
+                }
             }
         }
     }

@@ -89,6 +89,7 @@ FocusScope {
 
         DirectorySearchBlock {
             Layout.fillWidth: true
+            z: 2
             visible: panel.search !== null
             search: panel.search
         }

@@ -109,6 +109,16 @@ private slots:
         type(w.window, u"jazz"_s);
         w.h.clock.advance(0.3);
         WindowHarness::settle();
+        // Escape closes the list first, and only then the panel.
+        QVERIFY(w.find(u"directoryResults"_s)->isVisible());
+        w.key(Qt::Key_Escape);
+        WindowHarness::settle();
+        QVERIFY(!w.find(u"directoryResults"_s)->isVisible());
+        QVERIFY(w.h.m().showsEditor());
+        w.key(Qt::Key_Backspace);
+        w.h.clock.advance(0.3);
+        WindowHarness::settle();
+        QCOMPARE(fetch.sent().size(), 2);
         w.key(Qt::Key_Down);
         w.key(Qt::Key_Return);
         WindowHarness::settle();
