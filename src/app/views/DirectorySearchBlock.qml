@@ -22,6 +22,12 @@ ColumnLayout {
         }
     }
 
+    function take(event) {
+        event.accepted = true
+        if (block.search.choose(results.currentIndex))
+            field.forceActiveFocus()
+    }
+
     Text {
         text: "Знайти в каталозі"
         color: RadioTheme.mutedText
@@ -111,8 +117,10 @@ ColumnLayout {
             boundsBehavior: Flickable.StopAtBounds
             model: block.search
             keyNavigationWraps: false
-            Keys.onReturnPressed: (event) => { block.search.choose(currentIndex); event.accepted = true }
-            Keys.onEnterPressed: (event) => { block.search.choose(currentIndex); event.accepted = true }
+            // The list closes once a row is taken: the keyboard goes back to
+            // the field, from where Return saves.
+            Keys.onReturnPressed: (event) => block.take(event)
+            Keys.onEnterPressed: (event) => block.take(event)
             Keys.onEscapePressed: (event) => { block.dismiss(event); field.forceActiveFocus() }
             Keys.onUpPressed: if (currentIndex === 0) field.forceActiveFocus(); else decrementCurrentIndex()
             ScrollBar.vertical: ScrollBar { policy: results.contentHeight > results.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }

@@ -124,6 +124,10 @@ private slots:
         WindowHarness::settle();
         QCOMPARE(w.h.m().editor()->name(), u"Jazz Radio"_s);
         QVERIFY(w.h.m().showsEditor());  // Return chose; it did not save
+        // The next Return saves the station the result made.
+        w.key(Qt::Key_Return);
+        QTRY_VERIFY(!w.h.m().showsEditor());
+        QCOMPARE(w.h.c().personalStations().size(), 1);
         QVERIFY2(w.warnings.lines.isEmpty(), qPrintable(w.warnings.lines.join('\n')));
     }
 };
