@@ -89,8 +89,12 @@ ColumnLayout {
         Layout.preferredHeight: 0
         Rectangle {
             objectName: "directoryDropDown"
+            // A little wider than the fields, so that no field's edge shows
+            // beside it.
             anchors.left: parent.left
             anchors.right: parent.right
+            anchors.leftMargin: -2
+            anchors.rightMargin: -2
             height: results.height + 8
             visible: results.visible
             radius: 10
