@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -24,7 +27,45 @@ const QStringList searchHostVariables = {
     "ORVANTA_ITUNES_URL",          "ORVANTA_DEEZER_URL",         "ORVANTA_MUSICBRAINZ_URL",
     "ORVANTA_COVERART_URL",        "ORVANTA_TAVR_URL",           "ORVANTA_LOUNGE_URL",
     "ORVANTA_STATION_DETAILS_URL", "ORVANTA_STATION_IMAGES_URL", "ORVANTA_BROADCASTER_STREAM_URL",
+    "ORVANTA_DIRECTORY_URL",
 };
+
+// The station directory's answer: the demo's programmes whose title or
+// genre holds the name searched for, and one old plain-HTTP station, so that the panel's
+// search shows results (and a refused one) without the internet.
+QByteArray directoryAnswer(const QUrl& origin, const QString& name) {
+    QJsonArray stations;
+    int number = 0;
+    auto add = [&](const QString& title, const QString& url, const QString& favicon,
+                   const QString& tags, const QString& codec, int bitrate, bool hls) {
+        ++number;
+        if (!title.contains(name.trimmed(), Qt::CaseInsensitive) &&
+            !tags.contains(name.trimmed(), Qt::CaseInsensitive))
+            return;
+        stations.append(QJsonObject{
+            {"stationuuid",
+             QStringLiteral("0d3e7c1b-0000-4000-8000-%1").arg(number, 12, 10, QLatin1Char('0'))},
+            {"name", title},
+            {"url_resolved", url},
+            {"favicon", favicon},
+            {"tags", tags},
+            {"countrycode", "UA"},
+            {"codec", codec},
+            {"bitrate", bitrate},
+            {"hls", hls ? 1 : 0}});
+    };
+    const QString base = origin.toString(QUrl::StripTrailingSlash);
+    for (const DemoProgramme& programme : demoProgrammes()) {
+        const bool isHls = programme.format == QLatin1String("hls");
+        add(programme.title, base + programme.mount,
+            base + QStringLiteral("/images/radio/%1.jpg").arg(programme.id), programme.subtitle,
+            programme.format.toUpper(), isHls ? 0 : 128, isHls);
+    }
+    add(QStringLiteral("Радіо Музика (стара адреса)"),
+        QStringLiteral("http://127.0.0.1:9/live.mp3"), QString(), QStringLiteral("музика,архів"),
+        QStringLiteral("MP3"), 64, false);
+    return QJsonDocument(stations).toJson(QJsonDocument::Compact);
+}
 
 QString httpStatus(int code) {
     return code == 200 ? QStringLiteral("200 OK") : QStringLiteral("404 Not Found");
@@ -247,6 +288,11 @@ QByteArray DemoBroadcast::answerFor(const QUrl& request) const {
         return QByteArrayLiteral("{\"resultCount\":0,\"results\":[]}");
     if (path == QLatin1String("/search"))
         return QByteArrayLiteral("{\"data\":[],\"total\":0}");
+    if (path == QLatin1String("/json/stations/search"))
+        return directoryAnswer(nginx_.httpsUrl(QString()),
+                               query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded));
+    if (path.startsWith(QLatin1String("/json/url/")))
+        return QByteArrayLiteral("{\"ok\":true}");
     if (path.startsWith(QLatin1String("/ws/2/recording")))
         return recordingSearchAnswer(
             findTrack(query.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded)));

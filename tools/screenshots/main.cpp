@@ -182,6 +182,18 @@ int main(int argc, char** argv) {
     shooter.shot("05-editor-adding-error");
     model.setShowsEditor(false);
 
+    // The panel's directory search, answered by the demo's directory.
+    model.showAddStation();
+    QTest::qWait(300);
+    if (StationEditor* editor = model.editor(); editor && editor->directory()) {
+        editor->directory()->setText(QStringLiteral("музика"));
+        shooter.waitFor([&] { return editor->directory()->count() > 0; },
+                        "the directory's results");
+        QTest::qWait(800);
+    }
+    shooter.shot("13-editor-directory-results");
+    model.setShowsEditor(false);
+
     if (dead) {
         QTemporaryDir pictures;
         const QString photo = pictures.filePath("photo.jpg");

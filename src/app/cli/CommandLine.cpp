@@ -3,10 +3,12 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/SearchCommand.h"
 #include "platform/Outcome.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdio>
@@ -83,6 +85,10 @@ const QList<CommandDeclaration>& commands() {
     static const QCommandLineOption artworkStream(QStringLiteral("station"), text::streamOption,
                                                   QStringLiteral("STREAM_URL"));
     static const QCommandLineOption noCache(QStringLiteral("no-cache"), text::noCacheOption);
+    static const QCommandLineOption searchTag(QStringLiteral("tag"), text::tagOption,
+                                              QStringLiteral("T"));
+    static const QCommandLineOption searchCountry(QStringLiteral("country"), text::countryOption,
+                                                  QStringLiteral("CC"));
 
     static const QCommandLineOption server(QStringLiteral("server"), text::serverOption,
                                            QStringLiteral("URL"));
@@ -211,6 +217,27 @@ const QList<CommandDeclaration>& commands() {
              if (parser.isSet(artworkStream))
                  arguments.stream = parser.value(artworkStream);
              return artwork(arguments);
+         }},
+        {.name = QStringLiteral("search"),
+         .summary = text::searchSummary,
+         .description = text::searchDescription,
+         .options = {searchTag, searchCountry},
+         .positional =
+             Positional{QStringLiteral("TEXT"), text::searchText, QStringLiteral("[TEXT]")},
+         .run = [](const QCommandLineParser& parser) -> Outcome<int> {
+             const Outcome<std::optional<QString>> argument = singleArgument(parser);
+             if (!argument)
+                 return argument.failure();
+             SearchArguments arguments{argument->value_or(QString()).trimmed(),
+                                       parser.value(searchTag).trimmed(),
+                                       parser.value(searchCountry).trimmed().toUpper()};
+             if (arguments.text.isEmpty() && arguments.tag.isEmpty() &&
+                 arguments.countryCode.isEmpty())
+                 return Failure::arguments(text::searchNeedsSomething);
+             static const QRegularExpression country(QStringLiteral("^([A-Z]{2})?$"));
+             if (!country.match(arguments.countryCode).hasMatch())
+                 return Failure::arguments(text::notACountry.arg(parser.value(searchCountry)));
+             return search(arguments);
          }},
     };
     return declarations;

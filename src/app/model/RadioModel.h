@@ -239,6 +239,8 @@ private:
     std::unique_ptr<SleepWatch> sleepWatch_;
     RadioServices::PhotoPreparation preparePhoto_;
     RadioServices::StreamCheck checkStream_;
+    // The public station directory the panel searches; none without one.
+    std::shared_ptr<DirectoryClient> directory_;
 
     double volume_ = defaultVolume;
     double previousVolume_ = defaultVolume;

@@ -2,6 +2,7 @@
 
 #include "app/model/PictureStore.h"
 #include "app/system/MediaSession.h"
+#include "directory/DirectoryClient.h"
 #include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Outcome.h"
@@ -49,6 +50,9 @@ struct RadioServices {
     // without a check addresses are saved unchecked.
     PhotoPreparation preparePhoto;
     StreamCheck checkStream;
+    // The public station directory the station panel searches; empty: the
+    // panel has no search.
+    std::shared_ptr<DirectoryClient> directory;
     // Made only when the model binds system services; either may give null
     // (no desktop bus), and the model then runs without it.
     std::function<std::unique_ptr<MediaSession>()> makeMediaSession;

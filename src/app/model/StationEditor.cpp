@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/Logging.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 
 #include <utility>
@@ -67,6 +68,11 @@ StationEditor::StationEditor(Services services, std::optional<PersonalStation> s
     }
     derived_ = derive();
     showStationPicture();
+    if (services_.directory && services_.clock) {
+        directory_ =
+            new DirectorySearch(*services_.directory, services_.pictures, *services_.clock, this);
+        connect(directory_, &DirectorySearch::chosen, this, &StationEditor::takeDirectoryStation);
+    }
 }
 
 StationEditor::~StationEditor() {
@@ -79,6 +85,7 @@ StationEditor::~StationEditor() {
 void StationEditor::retire() {
     lifetime_.end();
     disconnect(pictureWatch_);
+    disconnect(directoryPictureWatch_);
     deleteLater();
 }
 
@@ -203,14 +210,70 @@ void StationEditor::choosePhoto(const QUrl& file) {
         setError(text::photoRefused);
         return;
     }
-    choosing_ = preparePhoto(file.toLocalFile(), serial);
+    disconnect(directoryPictureWatch_);
+    choosing_ =
+        preparePhoto([path = file.toLocalFile()] { return readChosenFile(path); }, serial, false);
 }
 
-Task<Done> StationEditor::preparePhoto(QString path, quint64 serial) {
+void StationEditor::takeDirectoryStation(const QString& name, const QString& address,
+                                         const QUrl& picture) {
+    if (lifetime_.isEnded() || isSaving_)
+        return;
+    setError({});
+    setName(name);
+    setAddress(address);
+    disconnect(directoryPictureWatch_);
+    // A photo the listener chose, or the edited station's own, stays.
+    const bool ownPhoto = (chosenPhoto_ && !photoFromDirectory_) ||
+                          (station_ && station_->artworkFilename && !removesPhoto_);
+    if (ownPhoto)
+        return;
+    const quint64 serial = ++photoSerial_;
+    if (chosenPhoto_) {
+        // The picture of a station chosen before is no picture of this one.
+        chosenPhoto_.reset();
+        setPreview(QImage());
+    }
+    if (picture.isEmpty())
+        return;
+    if (services_.pictures.picture(picture)) {
+        takePicture(picture, serial);
+        return;
+    }
+    // Still loading for the result row: take it when it arrives.
+    services_.pictures.load(picture, 0);
+    directoryPictureWatch_ =
+        connect(&services_.pictures, &PictureStore::changed, this, [this, picture, serial] {
+            if (services_.pictures.picture(picture)) {
+                disconnect(directoryPictureWatch_);
+                takePicture(picture, serial);
+            }
+        });
+}
+
+void StationEditor::takePicture(const QUrl& address, quint64 serial) {
+    if (serial != photoSerial_)
+        return;
+    const QImage image = *services_.pictures.picture(address);
+    // The photo preparation takes picture files; a lossless one loses nothing.
+    choosing_ = preparePhoto(
+        [image]() -> Outcome<QByteArray> {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image.save(&buffer, "PNG"))
+                return Failure::decoding(QStringLiteral("The picture cannot be encoded."));
+            return bytes;
+        },
+        serial, true);
+}
+
+Task<Done> StationEditor::preparePhoto(std::function<Outcome<QByteArray>()> read, quint64 serial,
+                                       bool quiet) {
     co_await tieTo(lifetime_);
     const CancelToken token = lifetime_.token();
-    Task<Outcome<QByteArray>> reading = runInBackground<QByteArray>(
-        worker_, this, [path] { return readChosenFile(path); }, token);
+    Task<Outcome<QByteArray>> reading =
+        runInBackground<QByteArray>(worker_, this, std::move(read), token);
     Outcome<QByteArray> photo = co_await reading;
     if (photo && services_.preparePhoto) {
         Task<Outcome<QByteArray>> preparing = services_.preparePhoto(*photo, token);
@@ -233,10 +296,14 @@ Task<Done> StationEditor::preparePhoto(QString path, quint64 serial) {
     if (image.failed()) {
         qCInfo(lcPlayback).noquote()
             << "The chosen photo was refused:" << image.failure().describe();
-        setError(text::photoRefused);
+        // A directory station's picture is a bonus: without it the panel
+        // simply shows no photo.
+        if (!quiet)
+            setError(text::photoRefused);
         co_return Done{};
     }
     chosenPhoto_ = *photo;
+    photoFromDirectory_ = quiet;
     photoTouched_ = true;
     setPreview(*image);
     co_return Done{};
@@ -246,6 +313,7 @@ void StationEditor::removePhoto() {
     if (lifetime_.isEnded())
         return;
     ++photoSerial_;
+    disconnect(directoryPictureWatch_);
     photoTouched_ = true;
     chosenPhoto_.reset();
     removesPhoto_ = station_ && station_->artworkFilename.has_value();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/DirectorySearch.h"
 #include "app/model/PictureStore.h"
 #include "app/model/RadioServices.h"
 #include "platform/Lifetime.h"
@@ -41,6 +42,8 @@ class StationEditor final : public QObject {
     Q_PROPERTY(QImage preview READ preview NOTIFY previewVersionChanged)
     Q_PROPERTY(QString photoStateText READ photoStateText NOTIFY photoStateTextChanged)
     Q_PROPERTY(bool showsRemove READ showsRemove NOTIFY showsRemoveChanged)
+    // The directory search above the address; null without a directory.
+    Q_PROPERTY(orvanta::DirectorySearch* directory READ directory CONSTANT)
 
 public:
     // What the editor works on; the model's own parts, which outlive it.
@@ -51,6 +54,10 @@ public:
         RadioServices::StreamCheck checkStream;
         // Hides the panel (and so retires this editor).
         std::function<void()> close;
+        // The station directory and the clock its search waits on; without
+        // them the panel has no search.
+        DirectoryClient* directory = nullptr;
+        Clock* clock = nullptr;
     };
 
     StationEditor(Services services, std::optional<PersonalStation> station,
@@ -88,6 +95,12 @@ public:
     const std::optional<QByteArray>& chosenPhoto() const { return chosenPhoto_; }
     // Saving drops the edited station's own photo.
     bool removesPhoto() const { return removesPhoto_; }
+    DirectorySearch* directory() const { return directory_; }
+
+    // Fills the name and address from a station of the directory; its
+    // picture, once loaded, becomes the new photo, which the listener may
+    // still remove or replace.
+    void takeDirectoryStation(const QString& name, const QString& address, const QUrl& picture);
 
     // Takes the picture file at `file` (a local file address) as the new
     // photo once it is read and prepared off the main thread; a file that
@@ -139,7 +152,8 @@ private:
     void showStationPicture();
     void stationPictureStored();
     Task<Done> runSave();
-    Task<Done> preparePhoto(QString path, quint64 serial);
+    Task<Done> preparePhoto(std::function<Outcome<QByteArray>()> read, quint64 serial, bool quiet);
+    void takePicture(const QUrl& address, quint64 serial);
 
     Services services_;
     const std::optional<PersonalStation> station_;
@@ -151,6 +165,8 @@ private:
     int previewVersion_ = 0;
     std::optional<QByteArray> chosenPhoto_;
     bool removesPhoto_ = false;
+    // The chosen photo is a directory station's picture, not the listener's.
+    bool photoFromDirectory_ = false;
     // The listener chose or removed a photo: the station's own picture, if
     // it arrives only now, is not shown any more.
     bool photoTouched_ = false;
@@ -158,6 +174,8 @@ private:
     quint64 photoSerial_ = 0;
     QUrl stationPicture_;
     QMetaObject::Connection pictureWatch_;
+    QMetaObject::Connection directoryPictureWatch_;
+    DirectorySearch* directory_ = nullptr;
     std::optional<Task<Done>> saving_;
     std::optional<Task<Done>> choosing_;
     Derived derived_;

@@ -11,6 +11,8 @@ FocusScope {
     id: panel
     required property var model
     readonly property var editor: model.editor
+    // The station directory's search; null when the program has none.
+    readonly property var search: editor ? editor.directory : null
     implicitWidth: 500
     implicitHeight: form.implicitHeight + 56
 
@@ -83,6 +85,13 @@ FocusScope {
                     font.pixelSize: 13
                 }
             }
+        }
+
+        DirectorySearchBlock {
+            Layout.fillWidth: true
+            z: 2
+            visible: panel.search !== null
+            search: panel.search
         }
 
         ColumnLayout {

@@ -10,9 +10,11 @@
 #include "app/wiring/PersonalArtworkPhotoStore.h"
 #include "artwork/ArtworkLoader.h"
 #include "cloud/SecretServiceKeyring.h"
+#include "directory/DirectoryClient.h"
 #include "engine/RadioPlaybackEngine.h"
 #include "engine/StreamProbe.h"
 #include "platform/Folders.h"
+#include "platform/HttpFetch.h"
 #include "platform/HttpSession.h"
 #include "stations/StationAPI.h"
 
@@ -82,6 +84,8 @@ RadioServices systemServices(Clock& clock) {
     installArtworkHooks(services.coordinatorOptions, *artwork);
     services.backing.push_back(artwork);
     services.checkStream = streamCheck(clock);
+    services.directory = std::make_shared<DirectoryClient>(fetchThrough(HttpSession::shared()),
+                                                           makeDirectoryServers());
     services.coordinatorOptions.stationInfoLookup = stationInfoLookup(clock);
 
     // A missing bus is logged by the session itself; a name owned by another

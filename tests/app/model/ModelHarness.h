@@ -54,6 +54,8 @@ struct ModelHarness {
     PlaybackCoordinator::Options coordinatorOptions;
     // The cloud library; none unless a test sets it.
     PlaybackCoordinator::LibraryMaker makeLibrary;
+    // The station directory the editor searches; none unless a test sets it.
+    std::shared_ptr<DirectoryClient> directory;
     // Made with the model; owned by it.
     FakePlaybackEngine* engine = nullptr;
     FakeStationServing* api = nullptr;
@@ -86,6 +88,7 @@ struct ModelHarness {
         services.checkStream = checkStream;
         services.coordinatorOptions = coordinatorOptions;
         services.makeLibrary = makeLibrary;
+        services.directory = directory;
         services.makeNetworkWatch = [this] {
             auto watch = std::make_unique<FakeNetworkWatch>(true);
             network = watch.get();
