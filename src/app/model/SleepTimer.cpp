@@ -20,7 +20,7 @@ double SleepCountdown::remaining(double now) const {
 
 bool SleepCountdown::isFading(double now) const {
     const double left = remaining(now);
-    return left > 0 && left <= fadeSeconds;
+    return left > 0 && left < fadeSeconds;
 }
 
 double SleepCountdown::gain(double now) const {
