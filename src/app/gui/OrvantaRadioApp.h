@@ -52,6 +52,8 @@ public:
     // Opens the tray's player next to the icon, or closes it.
     Q_INVOKABLE void toggleTrayPlayer();
     Q_INVOKABLE void openWebsite();
+    // Opens a web page (a song's page in a store) in the desktop's browser.
+    Q_INVOKABLE void openLink(const QUrl& address);
     // Pauses and ends the program.
     Q_INVOKABLE void quit();
 
