@@ -1,6 +1,7 @@
 #include "app/model/ListeningBinding.h"
 
 #include "app/model/RadioModel.h"
+#include "app/model/StationPresentation.h"
 #include "platform/Logging.h"
 
 #include <QGuiApplication>
@@ -84,7 +85,8 @@ void ListeningBinding::trackChanged() {
     // A paused player keeps showing its last track; only what plays counts.
     if (!station || !track || !playback.state().wantsPlayback)
         return;
-    recentTracks_.record(*track, station->id, station->title);
+    recentTracks_.record(*track, station->id, station->title,
+                         StationPresentation::stationArtworkURL(*station));
 
     if (!notifier_ || !notifiesSongs_ || !track->displayTitle())
         return;
@@ -139,7 +141,7 @@ void ListeningBinding::afterWake() {
 void ListeningBinding::loadRecentCovers() {
     const qint64 revision = model_.playback()->artworkRevision();
     for (const RecentTrack& entry : recentTracks_.tracks().entries())
-        model_.pictures()->load(entry.artworkUrl, revision);
+        model_.pictures()->load(entry.pictureUrl(), revision);
 }
 
 }  // namespace orvanta

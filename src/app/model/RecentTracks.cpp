@@ -27,8 +27,10 @@ void readRecentTrack(json::ObjectReader& fields, RecentTrack& track) {
     fields.read(QStringLiteral("artist"), track.artist);
     fields.read(QStringLiteral("artworkUrl"), track.artworkUrl);
     fields.read(QStringLiteral("storeURL"), track.storeUrl);
+    fields.read(QStringLiteral("stationArtworkUrl"), track.stationArtworkUrl);
     track.artworkUrl = webAddress(track.artworkUrl);
     track.storeUrl = webAddress(track.storeUrl);
+    track.stationArtworkUrl = webAddress(track.stationArtworkUrl);
 }
 
 }  // namespace
@@ -40,7 +42,8 @@ QString RecentTrack::copyText() const {
 }
 
 RecentTracks::Change RecentTracks::record(const RadioTrack& track, const QString& stationId,
-                                          const QString& stationTitle, const QDateTime& at) {
+                                          const QString& stationTitle, const QDateTime& at,
+                                          const std::optional<QUrl>& stationArtwork) {
     const std::optional<QString> title = track.displayTitle();
     if (!title)
         return Change::none;
@@ -53,7 +56,8 @@ RecentTracks::Change RecentTracks::record(const RadioTrack& track, const QString
                       *title,
                       track.displayArtist(),
                       webAddress(track.artworkUrl),
-                      webAddress(track.storeURL)};
+                      webAddress(track.storeURL),
+                      webAddress(stationArtwork)};
     if (!entries_.isEmpty()) {
         RecentTrack& top = entries_.first();
         const auto same = [](const QString& a, const QString& b) {
@@ -95,6 +99,9 @@ QByteArray RecentTracks::encode() const {
             object.insert(QStringLiteral("artworkUrl"), entry.artworkUrl->toString());
         if (entry.storeUrl)
             object.insert(QStringLiteral("storeURL"), entry.storeUrl->toString());
+        if (entry.stationArtworkUrl) {
+            object.insert(QStringLiteral("stationArtworkUrl"), entry.stationArtworkUrl->toString());
+        }
         list.append(object);
     }
     return json::serialise(list);

@@ -22,7 +22,11 @@ struct RecentTrack {
     QString title;
     std::optional<QString> artist;
     std::optional<QUrl> artworkUrl;
-    std::optional<QUrl> storeUrl;  // the track's page in an online music store
+    std::optional<QUrl> storeUrl;           // the track's page in an online music store
+    std::optional<QUrl> stationArtworkUrl;  // shown when there is no cover
+
+    // The cover, else the station's picture.
+    std::optional<QUrl> pictureUrl() const { return artworkUrl ? artworkUrl : stationArtworkUrl; }
 
     friend bool operator==(const RecentTrack&, const RecentTrack&) = default;
 
@@ -47,12 +51,12 @@ public:
     // The track now on air on `stationId`. A track without a title, or one
     // that only names the station, is not recorded.
     Change record(const RadioTrack& track, const QString& stationId, const QString& stationTitle,
-                  const QDateTime& at);
+                  const QDateTime& at, const std::optional<QUrl>& stationArtwork = std::nullopt);
     void clear() { entries_.clear(); }
 
     // A JSON array of objects with "playedAt" (seconds since 2001-01-01 UTC),
     // "stationId", "stationTitle", "title" and the optional "artist",
-    // "artworkUrl" and "storeURL".
+    // "artworkUrl", "storeURL" and "stationArtworkUrl".
     QByteArray encode() const;
     // The whole document or a failure; entries beyond the capacity are
     // dropped.

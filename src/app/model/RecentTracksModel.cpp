@@ -36,11 +36,12 @@ void RecentTracksModel::load() {
 }
 
 void RecentTracksModel::record(const RadioTrack& track, const QString& stationId,
-                               const QString& stationTitle) {
+                               const QString& stationTitle,
+                               const std::optional<QUrl>& stationArtwork) {
     const qsizetype before = tracks_.entries().size();
     RecentTracks next = tracks_;
     const RecentTracks::Change change =
-        next.record(track, stationId, stationTitle, clock_.wallNow());
+        next.record(track, stationId, stationTitle, clock_.wallNow(), stationArtwork);
     if (change == RecentTracks::Change::none)
         return;
     if (change == RecentTracks::Change::merged) {
@@ -108,7 +109,7 @@ QVariant RecentTracksModel::data(const QModelIndex& index, int role) const {
         case PlayedAtTextRole:
             return entry.playedAt.toLocalTime().toString(QStringLiteral("HH:mm"));
         case ArtworkUrlRole:
-            return entry.artworkUrl.value_or(QUrl());
+            return entry.pictureUrl().value_or(QUrl());
         case StoreUrlRole:
             return entry.storeUrl.value_or(QUrl());
         case CopyTextRole:

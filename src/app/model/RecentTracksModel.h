@@ -23,7 +23,7 @@ public:
         ArtistRole,
         StationTitleRole,
         PlayedAtTextRole,  // local time of day, "21:07"
-        ArtworkUrlRole,
+        ArtworkUrlRole,    // the cover, else the station's picture
         StoreUrlRole,
         CopyTextRole,  // "Artist — Title"
     };
@@ -43,7 +43,8 @@ public:
     const RecentTracks& tracks() const { return tracks_; }
 
     // The track now on air; see RecentTracks::record.
-    void record(const RadioTrack& track, const QString& stationId, const QString& stationTitle);
+    void record(const RadioTrack& track, const QString& stationId, const QString& stationTitle,
+                const std::optional<QUrl>& stationArtwork = std::nullopt);
     Q_INVOKABLE void clear();
     // Writes a pending change now.
     void flush();

@@ -14,7 +14,8 @@ Popup {
 
     objectName: "recentTracksPopup"
     width: 390
-    height: 470
+    // As tall as the list, up to a screenful of songs.
+    height: Math.min(470, 52 + (list.count > 0 ? list.contentHeight : 110))
     padding: 0
     modal: false
     focus: true
@@ -122,6 +123,8 @@ Popup {
                         }
                         Row {
                             Layout.topMargin: 4
+                            // The buttons' symbols line up with the texts.
+                            Layout.leftMargin: -8
                             spacing: 6
                             PanelButton {
                                 id: copyButton

@@ -96,7 +96,12 @@ private slots:
         tracks.record(track(u"Артист"_s, u"Пісня"_s, QUrl(u"https://c.example/1.jpg"_s),
                             QUrl(u"https://s.example/1"_s)),
                       u"a"_s, u"Альфа"_s, nine);
-        tracks.record(track({}, u"Без виконавця"_s), u"b"_s, u"Бета"_s, nine.addSecs(200));
+        const QUrl stationPicture(u"https://images.example/radio/b.jpg"_s);
+        tracks.record(track({}, u"Без виконавця"_s), u"b"_s, u"Бета"_s, nine.addSecs(200),
+                      stationPicture);
+        // Without a cover the station's picture is shown.
+        QCOMPARE(tracks.entries()[0].pictureUrl(), stationPicture);
+        QCOMPARE(tracks.entries()[1].pictureUrl(), QUrl(u"https://c.example/1.jpg"_s));
         const Outcome<RecentTracks> back = RecentTracks::decode(tracks.encode());
         QVERIFY(back);
         QCOMPARE(back.value().entries(), tracks.entries());
