@@ -99,12 +99,16 @@ void OrvantaRadioApp::makeTrayIcon() {
 void OrvantaRadioApp::updateTray() {
     playAction_->setText(model_.wantsPlayback() ? QStringLiteral("Пауза")
                                                 : QStringLiteral("Слухати"));
+    trayIcon_->setToolTip(trayToolTip(model_));
+}
+
+QString OrvantaRadioApp::trayToolTip(const RadioModel& model) {
     QString tip = QStringLiteral("Orvanta Radio");
-    if (model_.isPlaying())
-        tip += u'\n' + model_.title();
-    if (model_.sleepTimer()->isActive())
-        tip += QStringLiteral("\nСон через ") + model_.sleepTimer()->remainingText();
-    trayIcon_->setToolTip(tip);
+    if (model.isPlaying())
+        tip += u'\n' + model.title();
+    if (model.sleepTimer()->isActive())
+        tip += QStringLiteral("\nСон через ") + model.sleepTimer()->remainingText();
+    return tip;
 }
 
 void OrvantaRadioApp::trayActivated(QSystemTrayIcon::ActivationReason reason) {

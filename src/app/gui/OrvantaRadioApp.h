@@ -57,6 +57,10 @@ public:
     // Pauses and ends the program.
     Q_INVOKABLE void quit();
 
+    // What the tray icon's tooltip says: the name, the song while playing,
+    // and the sleep timer's time left while it runs.
+    static QString trayToolTip(const RadioModel& model);
+
 private:
     QQuickWindow* makeWindow(const QUrl& file);
     void makeTrayIcon();
