@@ -17,7 +17,8 @@ const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 
 // The hint's layout: width, height, row stride, alpha, bits per sample,
-// channels, pixels (the "(iiibiiay)" structure of the specification).
+// channels, pixels (the "(iiibiiay)" structure freedesktop.org notification
+// servers read).
 QVariant imageData(const QImage& picture) {
     QImage image = picture;
     if (image.width() > DesktopNotifications::maxImageEdge ||
