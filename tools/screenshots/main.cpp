@@ -160,6 +160,18 @@ int main(int argc, char** argv) {
                     "the long title");
     shooter.shot("03-long-cyrillic-title");
 
+    // The sleep timer counting down, and the songs heard so far.
+    model.sleepTimer()->start(30);
+    shooter.shot("13-sleep-timer");
+    if (QQuickItem* recent = shooter.find(QStringLiteral("recentTracksButton"))) {
+        const QPointF centre =
+            recent->mapToScene(QPointF(recent->width() / 2, recent->height() / 2));
+        QTest::mouseClick(shooter.window(), Qt::LeftButton, {}, centre.toPoint());
+        shooter.shot("14-recently-played");
+        QTest::keyClick(shooter.window(), Qt::Key_Escape);
+    }
+    model.sleepTimer()->cancel();
+
     // A station whose address answers 404 fails for good.
     const auto dead = playback.savePersonalStation(
         std::nullopt, QStringLiteral("Мертва станція"),

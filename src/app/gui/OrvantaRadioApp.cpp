@@ -91,6 +91,7 @@ void OrvantaRadioApp::makeTrayIcon() {
     for (auto signal : {&RadioModel::wantsPlaybackChanged, &RadioModel::isPlayingChanged,
                         &RadioModel::titleChanged})
         connect(&model_, signal, this, &OrvantaRadioApp::updateTray);
+    connect(model_.sleepTimer(), &SleepTimer::remainingChanged, this, &OrvantaRadioApp::updateTray);
     updateTray();
     trayIcon_->show();
 }
@@ -98,8 +99,16 @@ void OrvantaRadioApp::makeTrayIcon() {
 void OrvantaRadioApp::updateTray() {
     playAction_->setText(model_.wantsPlayback() ? QStringLiteral("Пауза")
                                                 : QStringLiteral("Слухати"));
-    const QString name = QStringLiteral("Orvanta Radio");
-    trayIcon_->setToolTip(model_.isPlaying() ? name + u'\n' + model_.title() : name);
+    trayIcon_->setToolTip(trayToolTip(model_));
+}
+
+QString OrvantaRadioApp::trayToolTip(const RadioModel& model) {
+    QString tip = QStringLiteral("Orvanta Radio");
+    if (model.isPlaying())
+        tip += u'\n' + model.title();
+    if (model.sleepTimer()->isActive())
+        tip += QStringLiteral("\nСон через ") + model.sleepTimer()->remainingText();
+    return tip;
 }
 
 void OrvantaRadioApp::trayActivated(QSystemTrayIcon::ActivationReason reason) {
@@ -185,6 +194,12 @@ void OrvantaRadioApp::toggleTrayPlayer() {
 
 void OrvantaRadioApp::openWebsite() {
     QDesktopServices::openUrl(Deployment::catalogOrigin());
+}
+
+void OrvantaRadioApp::openLink(const QUrl& address) {
+    const QString scheme = address.scheme();
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
+        QDesktopServices::openUrl(address);
 }
 
 void OrvantaRadioApp::quit() {

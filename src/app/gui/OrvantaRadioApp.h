@@ -52,8 +52,14 @@ public:
     // Opens the tray's player next to the icon, or closes it.
     Q_INVOKABLE void toggleTrayPlayer();
     Q_INVOKABLE void openWebsite();
+    // Opens a web page (a song's page in a store) in the desktop's browser.
+    Q_INVOKABLE void openLink(const QUrl& address);
     // Pauses and ends the program.
     Q_INVOKABLE void quit();
+
+    // What the tray icon's tooltip says: the name, the song while playing,
+    // and the sleep timer's time left while it runs.
+    static QString trayToolTip(const RadioModel& model);
 
 private:
     QQuickWindow* makeWindow(const QUrl& file);

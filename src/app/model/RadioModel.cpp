@@ -1,6 +1,7 @@
 #include "app/model/RadioModel.h"
 
 #include "app/model/DesktopBinding.h"
+#include "app/model/ListeningBinding.h"
 #include "app/model/ModelTexts.h"
 #include "app/model/StationPresentation.h"
 #include "platform/Logging.h"
@@ -87,14 +88,17 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
     coordinator_->setCatalogVisible(true);
     detach(startUp());
 
+    // The pause before sleep and the resume after it, the sleep timer, the
+    // recently played list and song notifications.
+    ListeningBinding::Parts listening{std::move(services.recentTracksFile), nullptr, nullptr};
     if (enablesSystemIntegration_ && services.makeSleepWatch) {
         sleepWatch_ = services.makeSleepWatch();
-        if (sleepWatch_) {
-            connect(
-                sleepWatch_.get(), &SleepWatch::willSleep, this,
-                [this] { coordinator_->pause(PauseReason::user); }, Qt::QueuedConnection);
-        }
+        listening.sleepWatch = sleepWatch_.get();
     }
+    if (enablesSystemIntegration_ && services.makeSongNotifier)
+        listening.notifier = services.makeSongNotifier();
+    listening_ =
+        std::make_unique<ListeningBinding>(*this, preferences_, clock_, std::move(listening));
 
     derived_ = derive();
     prefetchPictures();
@@ -102,6 +106,8 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
 
 RadioModel::~RadioModel() {
     lifetime_.end();
+    // Its timers and the list's last write end before what they lean on.
+    listening_.reset();
     // Editors lean on the coordinator and the picture store; they go first,
     // retired ones included.
     qDeleteAll(findChildren<StationEditor*>(Qt::FindDirectChildrenOnly));
@@ -109,6 +115,14 @@ RadioModel::~RadioModel() {
 
 MediaSession* RadioModel::mediaSession() const {
     return desktop_ ? desktop_->session() : nullptr;
+}
+
+SleepTimer* RadioModel::sleepTimer() const {
+    return listening_->sleepTimer();
+}
+
+RecentTracksModel* RadioModel::recentTracks() const {
+    return listening_->recentTracks();
 }
 
 void RadioModel::seedFirstLaunch() {

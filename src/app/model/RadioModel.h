@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/CloudSyncSettings.h"
+#include "app/model/ListeningBinding.h"
 #include "app/model/PictureStore.h"
 #include "app/model/RadioServices.h"
 #include "app/model/StationEditor.h"
@@ -61,6 +62,11 @@ class RadioModel final : public QObject {
     // The address behind artworkImage and stationImage; empty: the fallback.
     Q_PROPERTY(QUrl artworkAddress READ artworkAddress NOTIFY artworkImageChanged)
     Q_PROPERTY(QUrl stationImageAddress READ stationImageAddress NOTIFY stationImageChanged)
+    // The sleep timer, the recently played list, and the listening options
+    // (song notifications, resuming after sleep).
+    Q_PROPERTY(orvanta::SleepTimer* sleepTimer READ sleepTimer CONSTANT)
+    Q_PROPERTY(orvanta::RecentTracksModel* recentTracks READ recentTracks CONSTANT)
+    Q_PROPERTY(orvanta::ListeningBinding* listening READ listening CONSTANT)
 
 public:
     // Preference keys this model owns.
@@ -86,6 +92,9 @@ public:
     bool enablesSystemIntegration() const { return enablesSystemIntegration_; }
     // The desktop's media session, when one could be opened.
     MediaSession* mediaSession() const;
+    ListeningBinding* listening() const { return listening_.get(); }
+    SleepTimer* sleepTimer() const;
+    RecentTracksModel* recentTracks() const;
 
     double volume() const { return volume_; }
     void setVolume(double volume);
@@ -237,6 +246,7 @@ private:
     std::unique_ptr<PlaybackCoordinator> coordinator_;
     std::unique_ptr<DesktopBinding> desktop_;
     std::unique_ptr<SleepWatch> sleepWatch_;
+    std::unique_ptr<ListeningBinding> listening_;
     RadioServices::PhotoPreparation preparePhoto_;
     RadioServices::StreamCheck checkStream_;
     // The public station directory the panel searches; none without one.

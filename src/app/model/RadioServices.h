@@ -57,6 +57,10 @@ struct RadioServices {
     // (no desktop bus), and the model then runs without it.
     std::function<std::unique_ptr<MediaSession>()> makeMediaSession;
     std::function<std::unique_ptr<SleepWatch>()> makeSleepWatch;
+    // Song notifications; made with the others, may give null.
+    std::function<std::unique_ptr<SongNotifier>()> makeSongNotifier;
+    // Where the recently played list is kept; empty: it is not kept.
+    QString recentTracksFile;
     // What the services above use and must outlive them (the HTTP client,
     // the image loader); released after everything else.
     std::vector<std::shared_ptr<void>> backing;

@@ -32,6 +32,8 @@ LogindSleepWatch::LogindSleepWatch(QDBusConnection bus, QObject* parent) : Sleep
 void LogindSleepWatch::prepareForSleep(bool sleeping) {
     if (sleeping)
         emit willSleep();
+    else
+        emit didWake();
 }
 
 }  // namespace orvanta

@@ -7,8 +7,9 @@
 namespace orvanta {
 
 // Learns from logind on the system bus when the computer is about to sleep
-// (its PrepareForSleep signal), so that playback can stop before the network
-// goes away under it. Without a system bus or logind on it, it never tells.
+// and when it woke (its PrepareForSleep signal), so that playback can stop
+// before the network goes away under it and come back after. Without a
+// system bus or logind on it, it never tells.
 class LogindSleepWatch final : public SleepWatch {
     Q_OBJECT
 

@@ -58,7 +58,7 @@ signals:
     void quitRequested();
 };
 
-// Tells when the computer is about to sleep.
+// Tells when the computer is about to sleep and when it woke up again.
 class SleepWatch : public QObject {
     Q_OBJECT
 
@@ -68,6 +68,27 @@ public:
 
 signals:
     void willSleep();
+    void didWake();
+};
+
+// One desktop notification for the song on air. Each show replaces the
+// previous notification in place, so the listener never finds a stack of
+// them; a desktop without a notification service shows nothing.
+class SongNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    struct Song {
+        QString title;
+        QString artist;   // may be empty
+        QString station;  // may be empty
+        QImage picture;   // the cover, else the station's picture; may be null
+    };
+
+    using QObject::QObject;
+    ~SongNotifier() override = default;
+
+    virtual void show(const Song& song) = 0;
 };
 
 }  // namespace orvanta

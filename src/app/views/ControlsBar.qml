@@ -2,10 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
-// Previous, play and next, the volume and the stream quality.
+// Previous, play and next, the recently played songs, the volume and the
+// stream quality.
 Rectangle {
     id: bar
     required property var model
+    property var clipboard: null
+    signal linkRequested(url address)
     color: Qt.rgba(0.07, 0.11, 0.18, 0.4)
     implicitHeight: 95
 
@@ -39,6 +42,24 @@ Rectangle {
             symbol: Symbols.next
         }
         Item { Layout.fillWidth: true }
+        IconButton {
+            id: recentButton
+            objectName: "recentTracksButton"
+            label: "Нещодавно звучали"
+            symbol: Symbols.recentTracks
+            symbolSize: 20
+            checkable: true
+            checked: recentPopup.visible
+            onClicked: recentPopup.visible ? recentPopup.close() : recentPopup.open()
+            RecentTracksPopup {
+                id: recentPopup
+                model: bar.model
+                clipboard: bar.clipboard
+                x: recentButton.width / 2 - width / 2
+                y: -height - 10
+                onLinkRequested: (address) => bar.linkRequested(address)
+            }
+        }
         VolumeControl {
             model: bar.model
             sliderWidth: 110

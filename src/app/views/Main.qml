@@ -88,6 +88,42 @@ ApplicationWindow {
                 text: window.model.volume === 0 ? "Увімкнути звук" : "Вимкнути звук"
                 onTriggered: window.model.toggleMute()
             }
+            MenuSeparator {}
+            Menu {
+                id: sleepTimerMenu
+                objectName: "sleepTimerMenu"
+                title: "Таймер сну"
+                width: 220
+                component TimerChoice: CheckEntry {
+                    property int minutes
+                    text: minutes + " хвилин"
+                    ticked: window.model.sleepTimer.minutes === minutes
+                    onTriggered: window.model.sleepTimer.start(minutes)
+                }
+                TimerChoice { objectName: "sleepTimer15"; minutes: 15 }
+                TimerChoice { objectName: "sleepTimer30"; minutes: 30 }
+                TimerChoice { objectName: "sleepTimer60"; minutes: 60 }
+                TimerChoice { objectName: "sleepTimer90"; minutes: 90 }
+                MenuSeparator {}
+                CheckEntry {
+                    objectName: "sleepTimerOff"
+                    text: "Вимкнути"
+                    enabled: window.model.sleepTimer.isActive
+                    onTriggered: window.model.sleepTimer.cancel()
+                }
+            }
+            CheckEntry {
+                objectName: "notifySongsItem"
+                text: "Сповіщати про нові пісні"
+                ticked: window.model.listening.notifiesSongs
+                onTriggered: window.model.listening.notifiesSongs = !window.model.listening.notifiesSongs
+            }
+            CheckEntry {
+                objectName: "resumeAfterSleepItem"
+                text: "Відновлювати після сну"
+                ticked: window.model.listening.resumesAfterSleep
+                onTriggered: window.model.listening.resumesAfterSleep = !window.model.listening.resumesAfterSleep
+            }
         }
         Menu {
             title: "Вікно"
@@ -141,6 +177,7 @@ ApplicationWindow {
         spectrum: window.spectrum
         hasMiniPlayer: window.shell.hasMiniPlayer
         onMiniPlayerRequested: window.shell.showMiniPlayer()
+        onLinkRequested: (address) => window.shell.openLink(address)
     }
 
     // Made only where there is a cloud library to set up.

@@ -12,6 +12,8 @@ Item {
     property var spectrum: null
     property bool hasMiniPlayer: false
     signal miniPlayerRequested()
+    // A web page to open (a song's page in a store).
+    signal linkRequested(url address)
 
     BackgroundGradient { anchors.fill: parent }
 
@@ -82,6 +84,8 @@ Item {
                 ControlsBar {
                     Layout.fillWidth: true
                     model: view.model
+                    clipboard: view.clipboard
+                    onLinkRequested: (address) => view.linkRequested(address)
                 }
             }
         }

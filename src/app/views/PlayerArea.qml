@@ -72,6 +72,26 @@ Item {
                         font.weight: Font.DemiBold
                     }
                 }
+                Row {
+                    id: sleepTimerChip
+                    objectName: "sleepTimerChip"
+                    visible: area.model.sleepTimer.isActive
+                    spacing: 6
+                    height: badge.height
+                    SymbolIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: Symbols.sleepTimer
+                        size: 14
+                        color: RadioTheme.mutedText
+                    }
+                    Text {
+                        objectName: "sleepTimerRemaining"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Сон через " + area.model.sleepTimer.remainingText
+                        color: RadioTheme.mutedText
+                        font.pixelSize: 13
+                    }
+                }
             }
             Text {
                 objectName: "headline"

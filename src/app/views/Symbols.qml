@@ -18,6 +18,10 @@ QtObject {
     readonly property string link: "insert-link-symbolic"
     readonly property string photo: "image-x-generic-symbolic"
     readonly property string search: "system-search-symbolic"
+    readonly property string sleepTimer: "alarm-symbolic"
+    readonly property string recentTracks: "document-open-recent-symbolic"
+    readonly property string copy: "edit-copy-symbolic"
+    readonly property string tick: "object-select-symbolic"
     // Own drawings, as image addresses.
     readonly property url antenna: "qrc:/Orvanta/Views/symbols/antenna.svg"
     readonly property url waveform: "qrc:/Orvanta/Views/symbols/waveform.svg"

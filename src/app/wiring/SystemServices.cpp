@@ -1,5 +1,7 @@
 #include "app/wiring/SystemServices.h"
 
+#include "app/model/RecentTracksModel.h"
+#include "app/system/DesktopNotifications.h"
 #include "app/system/LogindSleepWatch.h"
 #include "app/system/MprisSession.h"
 #include "app/wiring/ArtworkLoaderPrefetch.h"
@@ -96,6 +98,10 @@ RadioServices systemServices(Clock& clock) {
     services.makeSleepWatch = []() -> std::unique_ptr<SleepWatch> {
         return std::make_unique<LogindSleepWatch>(QDBusConnection::systemBus());
     };
+    services.makeSongNotifier = []() -> std::unique_ptr<SongNotifier> {
+        return std::make_unique<DesktopNotifications>(QDBusConnection::sessionBus());
+    };
+    services.recentTracksFile = RecentTracksModel::defaultFilePath();
     // The station library through the listener's WebDAV folder, if one is set up.
     services.makeLibrary = [&clock](PlaybackCoordinator& coordinator,
                                     PreferenceStore& preferences) {

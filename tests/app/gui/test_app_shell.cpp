@@ -45,6 +45,22 @@ private slots:
         app.toggleTrayPlayer();
         QVERIFY(!app.trayWindow()->isVisible());
     }
+
+    void theTrayTooltipTellsTheSongAndTheSleepTimer() {
+        ModelHarness h;
+        h.markSeeded();
+        h.storePersonal({alpha});
+        RadioModel& m = h.make();
+        QCOMPARE(OrvantaRadioApp::trayToolTip(m), QStringLiteral("Orvanta Radio"));
+        m.togglePlayback();
+        h.engine->report(EngineEvent::playing(), h.c().state().generation);
+        h.engine->report(EngineEvent::metadata(StreamSongFields{"Артист - Пісня", {}, {}}),
+                         h.c().state().generation);
+        m.sleepTimer()->start(15);
+        h.clock.advance(90.0);
+        QCOMPARE(OrvantaRadioApp::trayToolTip(m),
+                 QStringLiteral("Orvanta Radio\nПісня\nСон через 13:30"));
+    }
 };
 
 QTEST_MAIN(AppShellTest)

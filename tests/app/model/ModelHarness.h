@@ -39,6 +39,13 @@ public:
 class FakeSleepWatch final : public SleepWatch {
 public:
     void sleep() { emit willSleep(); }
+    void wake() { emit didWake(); }
+};
+
+class FakeSongNotifier final : public SongNotifier {
+public:
+    void show(const Song& song) override { songs.append(song); }
+    QList<Song> songs;
 };
 
 struct ModelHarness {
@@ -62,6 +69,9 @@ struct ModelHarness {
     FakeNetworkWatch* network = nullptr;
     FakeMediaSession* session = nullptr;
     FakeSleepWatch* sleepWatch = nullptr;
+    FakeSongNotifier* notifier = nullptr;
+    // Where the recently played list is kept; empty unless a test sets it.
+    QString recentTracksFile;
     std::unique_ptr<RadioModel> model;
 
     // Personal stations as if an earlier run had stored them.
@@ -104,6 +114,12 @@ struct ModelHarness {
             sleepWatch = fake.get();
             return fake;
         };
+        services.makeSongNotifier = [this] {
+            auto fake = std::make_unique<FakeSongNotifier>();
+            notifier = fake.get();
+            return fake;
+        };
+        services.recentTracksFile = recentTracksFile;
         return services;
     }
 

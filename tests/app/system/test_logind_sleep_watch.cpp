@@ -70,26 +70,34 @@ private slots:
             QDBusConnection::disconnectFromBus(name);
     }
 
-    void onlyLogindGoingToSleepIsTold() {
+    void onlyLogindSleepingAndWakingAreTold() {
         QDBusConnection logind = connect("logind");
         QVERIFY(logind.registerService("org.freedesktop.login1"));
         QDBusConnection system = connect("program");
         QDBusConnection impostor = connect("impostor");
         LogindSleepWatch watch(system);
         QSignalSpy willSleep(&watch, &SleepWatch::willSleep);
+        QSignalSpy didWake(&watch, &SleepWatch::didWake);
         // A round trip: the bus has taken the watch's subscription.
         QVERIFY(system.interface()->isServiceRegistered("org.freedesktop.login1").value());
 
-        prepareForSleep(logind, false);
-        passSentinel(logind, system);
         prepareForSleep(impostor, true);
+        prepareForSleep(impostor, false);
         passSentinel(impostor, system);
         QCOMPARE(willSleep.count(), 0);
+        QCOMPARE(didWake.count(), 0);
 
         prepareForSleep(logind, true);
         QVERIFY(willSleep.wait(10000));
         passSentinel(logind, system);
         QCOMPARE(willSleep.count(), 1);
+        QCOMPARE(didWake.count(), 0);
+
+        prepareForSleep(logind, false);
+        QVERIFY(didWake.wait(10000));
+        passSentinel(logind, system);
+        QCOMPARE(willSleep.count(), 1);
+        QCOMPARE(didWake.count(), 1);
     }
 
     void withoutLogindNothingIsTold_data() {

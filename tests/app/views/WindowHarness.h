@@ -27,11 +27,13 @@ public:
     Q_INVOKABLE void showMainWindow() { ++mainWindowShown; }
     Q_INVOKABLE void showMiniPlayer() { ++miniPlayerShown; }
     Q_INVOKABLE void openWebsite() { ++websiteOpened; }
+    Q_INVOKABLE void openLink(const QUrl& address) { openedLinks.append(address); }
     Q_INVOKABLE void quit() { ++quits; }
 
     int mainWindowShown = 0;
     int miniPlayerShown = 0;
     int websiteOpened = 0;
+    QList<QUrl> openedLinks;
     int quits = 0;
 };
 
