@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
                         "the directory's results");
         QTest::qWait(800);
     }
-    shooter.shot("13-editor-directory-results");
+    shooter.shot("15-editor-directory-results");
     model.setShowsEditor(false);
 
     if (dead) {
