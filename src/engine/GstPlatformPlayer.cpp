@@ -3,13 +3,12 @@
 #include "engine/GstSupport.h"
 #include "engine/GstTls.h"
 #include "platform/HttpSession.h"
+#include "platform/ProcessMemory.h"
 
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <QPointer>
-
-#include <malloc.h>
 
 namespace orvanta {
 
@@ -35,14 +34,6 @@ GstElement* makeOutputBin(GstPad** tapPad) {
     gst_object_unref(input);
     *tapPad = gst_element_get_static_pad(filter, "src");
     return bin;
-}
-
-// A stopped pipeline's streaming threads have ended; what they allocated sits
-// free in glibc's per-thread arenas, which keep it. Over hours of reconnects
-// that added 8 MB per reconnect; giving the free pages back keeps the program
-// at its size.
-void returnFreedMemory() {
-    malloc_trim(0);
 }
 
 }  // namespace
@@ -171,6 +162,8 @@ void GstPlatformPlayer::clear() {
     GstState state = GST_STATE_NULL;
     gst_element_get_state(pipeline_, &state, nullptr, 0);
     gst_element_set_state(pipeline_, GST_STATE_NULL);
+    // The stopped pipeline's streaming threads have ended; what they
+    // allocated goes back to the system instead of waiting in the allocator.
     if (state != GST_STATE_NULL)
         returnFreedMemory();
 }

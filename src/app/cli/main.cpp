@@ -3,10 +3,12 @@
 
 #include "cli/CommandLine.h"
 #include "platform/HttpSession.h"
+#include "platform/ProcessMemory.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
+    orvanta::limitAllocationArenas();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-radio"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));

@@ -6,6 +6,7 @@
 #include "app/views/items/ReduceMotionSetting.h"
 #include "app/wiring/SystemServices.h"
 #include "platform/HttpSession.h"
+#include "platform/ProcessMemory.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -65,6 +66,7 @@ bool asksOnlyForInformation(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    orvanta::limitAllocationArenas();
     if (asksOnlyForInformation(argc, argv)) {
         QCoreApplication core(argc, argv);
         describeApplication();
