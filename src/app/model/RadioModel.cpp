@@ -44,7 +44,8 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
       photos_(std::move(services.photos)),
       pictures_(std::make_unique<PictureStore>(std::move(services.loadImage))),
       preparePhoto_(std::move(services.preparePhoto)),
-      checkStream_(std::move(services.checkStream)) {
+      checkStream_(std::move(services.checkStream)),
+      lookUpStream_(std::move(services.lookUpStream)) {
     if (preferences_.contains(volumeKey))
         volume_ =
             boundedVolume(preferences_.number(volumeKey).value_or(defaultVolume), defaultVolume);
@@ -412,8 +413,12 @@ void RadioModel::setShowsEditor(bool shows) {
 void RadioModel::replaceEditor() {
     StationEditor* previous = std::exchange(editor_, nullptr);
     if (showsEditor_) {
-        StationEditor::Services services{*coordinator_, *pictures_, preparePhoto_, checkStream_,
-                                         [this] { setShowsEditor(false); }};
+        StationEditor::Services services{*coordinator_,
+                                         *pictures_,
+                                         preparePhoto_,
+                                         checkStream_,
+                                         [this] { setShowsEditor(false); },
+                                         lookUpStream_};
         editor_ = new StationEditor(std::move(services), editingStation_, this);
     }
     emit editorChanged();

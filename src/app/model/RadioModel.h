@@ -239,6 +239,7 @@ private:
     std::unique_ptr<SleepWatch> sleepWatch_;
     RadioServices::PhotoPreparation preparePhoto_;
     RadioServices::StreamCheck checkStream_;
+    RadioServices::StreamCheck lookUpStream_;
 
     double volume_ = defaultVolume;
     double previousVolume_ = defaultVolume;

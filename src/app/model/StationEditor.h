@@ -41,6 +41,7 @@ class StationEditor final : public QObject {
     Q_PROPERTY(QImage preview READ preview NOTIFY previewVersionChanged)
     Q_PROPERTY(QString photoStateText READ photoStateText NOTIFY photoStateTextChanged)
     Q_PROPERTY(bool showsRemove READ showsRemove NOTIFY showsRemoveChanged)
+    Q_PROPERTY(QString resolvedStream READ resolvedStream NOTIFY resolvedStreamChanged)
 
 public:
     // What the editor works on; the model's own parts, which outlive it.
@@ -51,6 +52,8 @@ public:
         RadioServices::StreamCheck checkStream;
         // Hides the panel (and so retires this editor).
         std::function<void()> close;
+        // Looks up the stream an edited station's address plays; optional.
+        RadioServices::StreamCheck lookUpStream = {};
     };
 
     StationEditor(Services services, std::optional<PersonalStation> station,
@@ -84,6 +87,10 @@ public:
     // There is a photo to remove: a newly chosen one, or the edited
     // station's own photo that was not removed.
     bool showsRemove() const;
+    // The stream a playlist address plays, shown beneath the address; empty
+    // when the address is the stream itself or nothing is known yet. Typing
+    // another address clears it.
+    const QString& resolvedStream() const { return resolvedStream_; }
     // The JPEG that saving stores, when a photo was chosen.
     const std::optional<QByteArray>& chosenPhoto() const { return chosenPhoto_; }
     // Saving drops the edited station's own photo.
@@ -122,6 +129,7 @@ signals:
     void previewVersionChanged();
     void photoStateTextChanged();
     void showsRemoveChanged();
+    void resolvedStreamChanged();
 
 private:
     // The derived values as last announced, to tell what changed.
@@ -140,6 +148,8 @@ private:
     void stationPictureStored();
     Task<Done> runSave();
     Task<Done> preparePhoto(QString path, quint64 serial);
+    void setResolvedStream(const WebUrl& address, const WebUrl& stream);
+    Task<Done> lookUpStream(WebUrl address);
 
     Services services_;
     const std::optional<PersonalStation> station_;
@@ -147,6 +157,8 @@ private:
     QString address_;
     bool isSaving_ = false;
     QString error_;
+    QString resolvedStream_;
+    std::optional<Task<Done>> lookingUp_;
     QImage preview_;
     int previewVersion_ = 0;
     std::optional<QByteArray> chosenPhoto_;
