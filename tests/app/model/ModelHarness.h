@@ -50,6 +50,7 @@ struct ModelHarness {
     // a test sets them.
     RadioServices::PhotoPreparation preparePhoto;
     RadioServices::StreamCheck checkStream;
+    RadioServices::StreamCheck lookUpStream;
     // The coordinator's hooks; none unless a test sets them.
     PlaybackCoordinator::Options coordinatorOptions;
     // The cloud library; none unless a test sets it.
@@ -84,6 +85,7 @@ struct ModelHarness {
         services.loadImage = images.source();
         services.preparePhoto = preparePhoto;
         services.checkStream = checkStream;
+        services.lookUpStream = lookUpStream;
         services.coordinatorOptions = coordinatorOptions;
         services.makeLibrary = makeLibrary;
         services.makeNetworkWatch = [this] {
