@@ -53,6 +53,7 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
     coordinator_ =
         std::make_unique<PlaybackCoordinator>(*engine_, *catalog_, clock_, preferences_, *photos_,
                                               std::move(services.coordinatorOptions));
+    stationFiles_ = new StationFiles(*coordinator_, this);
     if (services.imagePrefetch)
         coordinator_->setImagePrefetch(std::move(services.imagePrefetch));
     engine_->setVolume(static_cast<float>(volume_));
