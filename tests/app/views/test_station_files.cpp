@@ -108,6 +108,28 @@ private slots:
         WindowHarness::settle(300);
         QVERIFY2(w.warnings.lines.isEmpty(), qPrintable(w.warnings.lines.join('\n')));
     }
+
+    void editedPlaylistStationShowsItsStreamBeneathTheAddress() {
+        WindowHarness w;
+        w.h.markSeeded();
+        const WebUrl link = *WebUrl::parse(u"https://radio.example/listen.pls"_s);
+        const PersonalStation station(QUuid::createUuid(), u"Список"_s, link);
+        w.h.storePersonal({station});
+        w.h.lookUpStream = [](WebUrl, CancelToken) {
+            Completion<Outcome<WebUrl>> done;
+            done.complete(*WebUrl::parse(u"https://cdn.radio.example/live.mp3"_s));
+            return done.task();
+        };
+        w.h.make();
+        QVERIFY(w.show());
+        w.h.m().editStation(station.id.toString(QUuid::WithoutBraces).toUpper());
+        WindowHarness::settle(300);
+        QQuickItem* stream = w.find(u"resolvedStream"_s);
+        QVERIFY(stream && stream->isVisible());
+        QCOMPARE(stream->property("text").toString(),
+                 u"Відтворюється потік: https://cdn.radio.example/live.mp3"_s);
+        QVERIFY2(w.warnings.lines.isEmpty(), qPrintable(w.warnings.lines.join('\n')));
+    }
 };
 
 QTEST_MAIN(StationFilesViewTest)
