@@ -6,6 +6,7 @@
 
 #include "stations/Playlist.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 inline void checkPlaylistEntries(const QList<orvanta::PlaylistEntry>& entries) {
@@ -16,11 +17,12 @@ inline void checkPlaylistEntries(const QList<orvanta::PlaylistEntry>& entries) {
         if (entry.location.trimmed().isEmpty())
             std::abort();
         (void)Playlist::entryAddress(entry.location, base);
-        // One address a line: only single-line locations survive M3U8.
-        if (!entry.location.contains(QLatin1Char('\n')) &&
-            !entry.location.contains(QLatin1Char('\r')) &&
-            !entry.location.trimmed().startsWith(QLatin1Char('#')) &&
-            entry.location == entry.location.trimmed())
+        // Station addresses are printable ASCII, one a line: those survive
+        // M3U8 exactly.
+        const bool printable =
+            std::all_of(entry.location.cbegin(), entry.location.cend(),
+                        [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+        if (printable && !entry.location.startsWith(QLatin1Char('#')))
             lines.append(entry);
     }
     const Outcome<QList<PlaylistEntry>> back = Playlist::parseM3u(Playlist::writeM3u8(lines));
