@@ -34,6 +34,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtquick, qml6-module-qtqml-models, qml6-module-qtquick-controls, \
 qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-shapes, qml6-module-qtqml-workerscript, qml6-module-qt5compat-graphicaleffects, \
+qml6-module-qtquick-dialogs, qml6-module-qt-labs-folderlistmodel, \
 qt6-qpa-plugins, libqt6svg6, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, \
 gstreamer1.0-plugins-bad, gstreamer1.0-libav, gstreamer1.0-pulseaudio, glib-networking, \
 adwaita-icon-theme, fonts-inter | fonts-dejavu-core")

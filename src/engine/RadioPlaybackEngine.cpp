@@ -3,6 +3,7 @@
 #include "engine/EngineTexts.h"
 #include "engine/GstPlatformPlayer.h"
 #include "engine/GstSupport.h"
+#include "engine/PlaylistResolver.h"
 #include "engine/StreamProbe.h"
 #include "engine/StreamResponseError.h"
 #include "engine/StreamSpectrumReader.h"
@@ -36,14 +37,15 @@ RadioPlaybackEngine::~RadioPlaybackEngine() {
 }
 
 std::unique_ptr<RadioPlaybackEngine> RadioPlaybackEngine::makeDefault(Clock& clock) {
-    auto probe = std::make_shared<StreamProbe>(HttpSession::shared(), clock);
+    // A station's address may be a playlist link: what plays is its stream.
+    auto streams = std::make_shared<PlaylistResolver>(HttpSession::shared(), clock);
     return std::make_unique<RadioPlaybackEngine>(
         clock, [] { return std::make_unique<GstPlatformPlayer>(); },
-        [probe](WebUrl url, CancelToken token) -> Task<Outcome<WebUrl>> {
-            const Outcome<StreamCheckResult> result = co_await probe->resolve(url, token);
+        [streams](WebUrl url, CancelToken token) -> Task<Outcome<WebUrl>> {
+            const Outcome<ResolvedStream> result = co_await streams->streamFor(url, token);
             if (!result)
                 co_return result.propagate<WebUrl>();
-            co_return result->address;
+            co_return result->stream;
         },
         [](const WebUrl& url, std::shared_ptr<AudioSpectrumBuffer> spectrum) {
             return std::shared_ptr<void>(
@@ -55,7 +57,10 @@ EngineFailure RadioPlaybackEngine::failureOfCheck(const Failure& failure) {
     const bool tls = failure.isTLSFailure();
     const std::optional<StreamResponseError> response = StreamResponseError::from(failure);
     const bool permanentStatus = response && isPermanentStatus(response->status);
-    return EngineFailure{permanentStatus || tls,
+    // A playlist that leads to no stream stays so until someone edits it.
+    const bool badPlaylist =
+        failure.domain == PlaylistFailure::domain || failure.domain == ErrorDomain::validation;
+    return EngineFailure{permanentStatus || tls || badPlaylist,
                          tls ? EngineTexts::tlsCheckFailed : EngineTexts::temporarilyUnavailable,
                          response ? response->retryAfter : std::nullopt};
 }

@@ -113,17 +113,25 @@ inline const QString notSeconds =
     QStringLiteral("--seconds needs a number of seconds (0 or more), not \"%1\".");
 
 // stations
-inline const QString stationsSummary = QStringLiteral("list, add or remove personal stations");
+inline const QString stationsSummary =
+    QStringLiteral("list, add, remove, import or export personal stations");
 inline const QString stationsDescription = QStringLiteral(
     "Works on the listener's personal stations (the program's own settings):\n"
     "  stations list             one line per station\n"
     "  stations add NAME URL     adds a station, prints it\n"
     "  stations remove ID        removes a station, prints the rest\n"
+    "  stations import FILE      adds the stations of an M3U/M3U8, PLS or XSPF file\n"
+    "                            as add does, skipping refused ones and duplicates;\n"
+    "                            prints {\"added\", \"skipped\": [{\"title\", \"url\",\n"
+    "                            \"reason\"}], \"summary\"}\n"
+    "  stations export FILE      writes the stations as M3U8 with titles, prints\n"
+    "                            {\"exported\", \"file\"}\n"
     "Each station is {\"id\", \"title\", \"url\", \"artworkFilename\"}; a refused\n"
     "station or an unknown id prints {\"error\": {\"code\", \"message\"}} and exits 1.");
-inline const QString stationsAction = QStringLiteral("list, add NAME URL or remove ID.");
+inline const QString stationsAction =
+    QStringLiteral("list, add NAME URL, remove ID, import FILE or export FILE.");
 inline const QString stationsNeedsAction =
-    QStringLiteral("stations needs list, add NAME URL or remove ID.");
+    QStringLiteral("stations needs list, add NAME URL, remove ID, import FILE or export FILE.");
 inline const QString noSuchStation = QStringLiteral("There is no personal station \"%1\".");
 
 // sync

@@ -174,7 +174,8 @@ const QList<CommandDeclaration>& commands() {
          .summary = text::stationsSummary,
          .description = text::stationsDescription,
          .positional = Positional{QStringLiteral("ACTION"), text::stationsAction,
-                                  QStringLiteral("list | add NAME URL | remove ID")},
+                                  QStringLiteral("list | add NAME URL | remove ID | "
+                                                 "import FILE | export FILE")},
          .optionsOnlyBeforeArguments = true,
          .run = [](const QCommandLineParser& parser) -> Outcome<int> {
              const QStringList arguments = parser.positionalArguments();
@@ -185,6 +186,10 @@ const QList<CommandDeclaration>& commands() {
                  return addStation(arguments[1], arguments[2]);
              if (action == QLatin1String("remove") && arguments.size() == 2)
                  return removeStation(arguments[1]);
+             if (action == QLatin1String("import") && arguments.size() == 2)
+                 return importStations(arguments[1]);
+             if (action == QLatin1String("export") && arguments.size() == 2)
+                 return exportStations(arguments[1]);
              return Failure::arguments(text::stationsNeedsAction);
          }},
         {.name = QStringLiteral("sync"),

@@ -39,6 +39,8 @@ int headless(const HeadlessArguments& arguments);
 int listStations();
 int addStation(const QString& title, const QString& address);
 int removeStation(const QString& id);
+int importStations(const QString& file);
+int exportStations(const QString& file);
 
 struct SyncArguments {
     // None: the account the program is set up with.

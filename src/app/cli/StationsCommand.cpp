@@ -3,6 +3,9 @@
 #include "cli/JsonOutput.h"
 #include "cli/StationListSession.h"
 
+#include "playback/StationTransfer.h"
+
+#include <QJsonArray>
 #include <QUuid>
 
 namespace orvanta::cli {
@@ -37,6 +40,39 @@ int removeStation(const QString& idText) {
     }
     session.coordinator().deletePersonalStation(id);
     session.printStations();
+    return 0;
+}
+
+int importStations(const QString& file) {
+    StationListSession session;
+    const Outcome<ImportSummary> summary = StationTransfer::importFile(session.coordinator(), file);
+    if (!summary.ok()) {
+        Failure failure = summary.failed() ? summary.failure() : Failure::file({});
+        printLine(errorObject(failure));
+        return 1;
+    }
+    QJsonArray skipped;
+    for (const ImportSummary::Skipped& entry : summary->skipped) {
+        skipped.append(QJsonObject{{QStringLiteral("title"), entry.title},
+                                   {QStringLiteral("url"), entry.address},
+                                   {QStringLiteral("reason"), entry.reason}});
+    }
+    printLine(QJsonObject{{QStringLiteral("added"), summary->added},
+                          {QStringLiteral("skipped"), skipped},
+                          {QStringLiteral("summary"), summary->headline()}});
+    return 0;
+}
+
+int exportStations(const QString& file) {
+    StationListSession session;
+    const QList<PersonalStation>& stations = session.coordinator().personalStations();
+    const Outcome<Done> written = StationTransfer::exportFile(stations, file);
+    if (!written.ok()) {
+        printLine(errorObject(written.failed() ? written.failure() : Failure::file({})));
+        return 1;
+    }
+    printLine(QJsonObject{{QStringLiteral("exported"), int(stations.size())},
+                          {QStringLiteral("file"), file}});
     return 0;
 }
 

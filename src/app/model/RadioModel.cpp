@@ -46,7 +46,8 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
       pictures_(std::make_unique<PictureStore>(std::move(services.loadImage))),
       preparePhoto_(std::move(services.preparePhoto)),
       checkStream_(std::move(services.checkStream)),
-      directory_(std::move(services.directory)) {
+      directory_(std::move(services.directory)),
+      lookUpStream_(std::move(services.lookUpStream)) {
     if (preferences_.contains(volumeKey))
         volume_ =
             boundedVolume(preferences_.number(volumeKey).value_or(defaultVolume), defaultVolume);
@@ -54,6 +55,7 @@ RadioModel::RadioModel(PreferenceStore& preferences, RadioServices services,
     coordinator_ =
         std::make_unique<PlaybackCoordinator>(*engine_, *catalog_, clock_, preferences_, *photos_,
                                               std::move(services.coordinatorOptions));
+    stationFiles_ = new StationFiles(*coordinator_, this);
     if (services.imagePrefetch)
         coordinator_->setImagePrefetch(std::move(services.imagePrefetch));
     engine_->setVolume(static_cast<float>(volume_));
@@ -433,7 +435,8 @@ void RadioModel::replaceEditor() {
                                          checkStream_,
                                          [this] { setShowsEditor(false); },
                                          directory_.get(),
-                                         &clock_};
+                                         &clock_,
+                                         lookUpStream_};
         editor_ = new StationEditor(std::move(services), editingStation_, this);
     }
     emit editorChanged();

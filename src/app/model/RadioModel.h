@@ -5,6 +5,7 @@
 #include "app/model/PictureStore.h"
 #include "app/model/RadioServices.h"
 #include "app/model/StationEditor.h"
+#include "app/model/StationFiles.h"
 #include "app/system/MediaSession.h"
 #include "platform/Lifetime.h"
 #include "platform/PreferenceStore.h"
@@ -40,6 +41,7 @@ class RadioModel final : public QObject {
     Q_PROPERTY(orvanta::PictureStore* pictures READ pictures CONSTANT)
     // The sync dialog's account and state; null without a cloud library.
     Q_PROPERTY(orvanta::CloudSyncSettings* cloudSync READ cloudSync CONSTANT)
+    Q_PROPERTY(orvanta::StationFiles* stationFiles READ stationFiles CONSTANT)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool showsEditor READ showsEditor WRITE setShowsEditor NOTIFY showsEditorChanged)
     Q_PROPERTY(QVariant editingStation READ editingStationValue NOTIFY editingStationChanged)
@@ -83,6 +85,8 @@ public:
     ~RadioModel() override;
 
     PlaybackCoordinator* playback() const { return coordinator_.get(); }
+    // Import and export of the personal stations as playlist files.
+    StationFiles* stationFiles() const { return stationFiles_; }
     PictureStore* pictures() const { return pictures_.get(); }
     CloudSyncSettings* cloudSync() const {
         return dynamic_cast<CloudSyncSettings*>(coordinator_->librarySync());
@@ -244,6 +248,7 @@ private:
     std::unique_ptr<PhotoStore> photos_;
     std::unique_ptr<PictureStore> pictures_;
     std::unique_ptr<PlaybackCoordinator> coordinator_;
+    StationFiles* stationFiles_ = nullptr;  // a child, made with the coordinator
     std::unique_ptr<DesktopBinding> desktop_;
     std::unique_ptr<SleepWatch> sleepWatch_;
     std::unique_ptr<ListeningBinding> listening_;
@@ -251,6 +256,7 @@ private:
     RadioServices::StreamCheck checkStream_;
     // The public station directory the panel searches; none without one.
     std::shared_ptr<DirectoryClient> directory_;
+    RadioServices::StreamCheck lookUpStream_;
 
     double volume_ = defaultVolume;
     double previousVolume_ = defaultVolume;

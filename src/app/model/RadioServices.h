@@ -26,9 +26,10 @@ namespace orvanta {
 struct RadioServices {
     // A picture file's bytes as the JPEG the photo store keeps.
     using PhotoPreparation = std::function<Task<Outcome<QByteArray>>(QByteArray, CancelToken)>;
-    // Whether an address answers as a stream; a failure's message is what
-    // the listener reads.
-    using StreamCheck = std::function<Task<Outcome<Done>>(WebUrl, CancelToken)>;
+    // Whether an address answers as a stream, giving the stream that plays
+    // for it (the address itself, or the stream of the playlist it links
+    // to); a failure's message is what the listener reads.
+    using StreamCheck = std::function<Task<Outcome<WebUrl>>(WebUrl, CancelToken)>;
 
     Clock* clock = &Clock::system();
     std::unique_ptr<PlaybackEngine> engine;
@@ -53,6 +54,9 @@ struct RadioServices {
     // The public station directory the station panel searches; empty: the
     // panel has no search.
     std::shared_ptr<DirectoryClient> directory;
+    // Asked when an existing station is edited, to show the stream its
+    // address plays beneath it; optional (nothing is shown without it).
+    StreamCheck lookUpStream;
     // Made only when the model binds system services; either may give null
     // (no desktop bus), and the model then runs without it.
     std::function<std::unique_ptr<MediaSession>()> makeMediaSession;

@@ -73,6 +73,8 @@ StationEditor::StationEditor(Services services, std::optional<PersonalStation> s
             new DirectorySearch(*services_.directory, services_.pictures, *services_.clock, this);
         connect(directory_, &DirectorySearch::chosen, this, &StationEditor::takeDirectoryStation);
     }
+    if (station_ && services_.lookUpStream)
+        lookingUp_ = lookUpStream(station_->url);
 }
 
 StationEditor::~StationEditor() {
@@ -144,6 +146,11 @@ void StationEditor::setAddress(const QString& address) {
         return;
     address_ = address;
     emit addressChanged();
+    // What was shown belongs to the address before this edit.
+    if (!resolvedStream_.isEmpty()) {
+        resolvedStream_.clear();
+        emit resolvedStreamChanged();
+    }
     announce();
 }
 
@@ -356,8 +363,8 @@ Task<Done> StationEditor::runSave() {
 
     // A renamed station keeps its checked stream; a new address is checked.
     if (services_.checkStream && (!station_ || candidate.url != station_->url)) {
-        Task<Outcome<Done>> checking = services_.checkStream(candidate.url, lifetime_.token());
-        const Outcome<Done> answer = co_await checking;
+        Task<Outcome<WebUrl>> checking = services_.checkStream(candidate.url, lifetime_.token());
+        const Outcome<WebUrl> answer = co_await checking;
         if (!answer) {
             if (answer.failed()) {
                 qCInfo(lcPlayback).noquote() << "The stream check of" << candidate.url.text()
@@ -368,6 +375,7 @@ Task<Done> StationEditor::runSave() {
             setSaving(false);
             co_return Done{};
         }
+        setResolvedStream(candidate.url, *answer);
     }
 
     const Outcome<PersonalStation> saved =
@@ -379,6 +387,29 @@ Task<Done> StationEditor::runSave() {
         co_return Done{};
     }
     services_.close();
+    co_return Done{};
+}
+
+void StationEditor::setResolvedStream(const WebUrl& address, const WebUrl& stream) {
+    // Only while the field still holds the address that was looked up.
+    const auto typed = PersonalStation::validated(QStringLiteral("-"), address_);
+    const auto* station = std::get_if<PersonalStation>(&typed);
+    if (!station || station->url != address)
+        return;
+    const QString shown = stream.isEmpty() || stream == address ? QString() : stream.text();
+    if (shown == resolvedStream_)
+        return;
+    resolvedStream_ = shown;
+    emit resolvedStreamChanged();
+}
+
+Task<Done> StationEditor::lookUpStream(WebUrl address) {
+    co_await tieTo(lifetime_);
+    Task<Outcome<WebUrl>> looking = services_.lookUpStream(address, lifetime_.token());
+    const Outcome<WebUrl> stream = co_await looking;
+    // Shown only when known; a failure is the save's business.
+    if (stream.ok())
+        setResolvedStream(address, *stream);
     co_return Done{};
 }
 

@@ -44,6 +44,7 @@ class StationEditor final : public QObject {
     Q_PROPERTY(bool showsRemove READ showsRemove NOTIFY showsRemoveChanged)
     // The directory search above the address; null without a directory.
     Q_PROPERTY(orvanta::DirectorySearch* directory READ directory CONSTANT)
+    Q_PROPERTY(QString resolvedStream READ resolvedStream NOTIFY resolvedStreamChanged)
 
 public:
     // What the editor works on; the model's own parts, which outlive it.
@@ -58,6 +59,8 @@ public:
         // them the panel has no search.
         DirectoryClient* directory = nullptr;
         Clock* clock = nullptr;
+        // Looks up the stream an edited station's address plays; optional.
+        RadioServices::StreamCheck lookUpStream = {};
     };
 
     StationEditor(Services services, std::optional<PersonalStation> station,
@@ -91,6 +94,10 @@ public:
     // There is a photo to remove: a newly chosen one, or the edited
     // station's own photo that was not removed.
     bool showsRemove() const;
+    // The stream a playlist address plays, shown beneath the address; empty
+    // when the address is the stream itself or nothing is known yet. Typing
+    // another address clears it.
+    const QString& resolvedStream() const { return resolvedStream_; }
     // The JPEG that saving stores, when a photo was chosen.
     const std::optional<QByteArray>& chosenPhoto() const { return chosenPhoto_; }
     // Saving drops the edited station's own photo.
@@ -135,6 +142,7 @@ signals:
     void previewVersionChanged();
     void photoStateTextChanged();
     void showsRemoveChanged();
+    void resolvedStreamChanged();
 
 private:
     // The derived values as last announced, to tell what changed.
@@ -154,6 +162,8 @@ private:
     Task<Done> runSave();
     Task<Done> preparePhoto(std::function<Outcome<QByteArray>()> read, quint64 serial, bool quiet);
     void takePicture(const QUrl& address, quint64 serial);
+    void setResolvedStream(const WebUrl& address, const WebUrl& stream);
+    Task<Done> lookUpStream(WebUrl address);
 
     Services services_;
     const std::optional<PersonalStation> station_;
@@ -161,6 +171,8 @@ private:
     QString address_;
     bool isSaving_ = false;
     QString error_;
+    QString resolvedStream_;
+    std::optional<Task<Done>> lookingUp_;
     QImage preview_;
     int previewVersion_ = 0;
     std::optional<QByteArray> chosenPhoto_;

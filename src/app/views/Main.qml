@@ -68,6 +68,17 @@ ApplicationWindow {
                 onTriggered: syncDialogLoader.open()
             }
             MenuSeparator {}
+            MenuEntry {
+                objectName: "importStationsItem"
+                text: "Імпортувати станції…"
+                onTriggered: transferDialog.startImport()
+            }
+            MenuEntry {
+                objectName: "exportStationsItem"
+                text: "Експортувати станції…"
+                onTriggered: transferDialog.startExport()
+            }
+            MenuSeparator {}
             MenuEntry { text: "Вийти"; hint: "Ctrl+Q"; onTriggered: window.shell.quit() }
         }
         Menu {
@@ -178,6 +189,12 @@ ApplicationWindow {
         hasMiniPlayer: window.shell.hasMiniPlayer
         onMiniPlayerRequested: window.shell.showMiniPlayer()
         onLinkRequested: (address) => window.shell.openLink(address)
+    }
+
+    TransferDialog {
+        id: transferDialog
+        anchors.fill: parent
+        files: window.model.stationFiles
     }
 
     // Made only where there is a cloud library to set up.

@@ -130,6 +130,18 @@ FocusScope {
                 color: RadioTheme.mutedText
                 font.pixelSize: 12
             }
+            // A playlist link plays the stream it names.
+            Text {
+                objectName: "resolvedStream"
+                Layout.fillWidth: true
+                Layout.maximumWidth: 444
+                visible: text !== ""
+                text: (panel.editor?.resolvedStream ?? "") === ""
+                      ? "" : "Відтворюється потік: " + panel.editor.resolvedStream
+                color: RadioTheme.mutedText
+                font.pixelSize: 12
+                elide: Text.ElideMiddle
+            }
         }
 
         RowLayout {

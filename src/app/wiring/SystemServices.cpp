@@ -13,6 +13,7 @@
 #include "artwork/ArtworkLoader.h"
 #include "cloud/SecretServiceKeyring.h"
 #include "directory/DirectoryClient.h"
+#include "engine/PlaylistResolver.h"
 #include "engine/RadioPlaybackEngine.h"
 #include "engine/StreamProbe.h"
 #include "platform/Folders.h"
@@ -26,27 +27,29 @@ namespace orvanta {
 
 namespace {
 
-Task<Outcome<Done>> checkStreamWith(std::shared_ptr<const StreamProbe> probe, WebUrl address,
-                                    CancelToken token) {
-    Task<Outcome<StreamCheckResult>> resolving = probe->resolve(std::move(address), token);
-    const Outcome<StreamCheckResult> result = co_await resolving;
+Task<Outcome<WebUrl>> checkStreamWith(std::shared_ptr<const PlaylistResolver> streams,
+                                      WebUrl address, CancelToken token) {
+    Task<Outcome<ResolvedStream>> resolving = streams->streamFor(std::move(address), token);
+    const Outcome<ResolvedStream> result = co_await resolving;
     if (result.cancelled())
         co_return Cancelled{};
     if (result.failed()) {
-        // The same words the player uses when this stream fails to play.
         Failure failure = result.failure();
-        failure.message = RadioPlaybackEngine::failureOfCheck(failure).message;
+        // A playlist's own refusals say what is wrong with it; anything else
+        // in the same words the player uses when this stream fails to play.
+        if (failure.domain != PlaylistFailure::domain && failure.domain != ErrorDomain::validation)
+            failure.message = RadioPlaybackEngine::failureOfCheck(failure).message;
         co_return failure;
     }
-    co_return Done{};
+    co_return result->stream;
 }
 
 }  // namespace
 
 RadioServices::StreamCheck streamCheck(Clock& clock) {
-    auto probe = std::make_shared<const StreamProbe>(HttpSession::shared(), clock);
-    return [probe](WebUrl address, CancelToken token) {
-        return checkStreamWith(probe, std::move(address), std::move(token));
+    auto streams = std::make_shared<const PlaylistResolver>(HttpSession::shared(), clock);
+    return [streams](WebUrl address, CancelToken token) {
+        return checkStreamWith(streams, std::move(address), std::move(token));
     };
 }
 
@@ -88,6 +91,7 @@ RadioServices systemServices(Clock& clock) {
     services.checkStream = streamCheck(clock);
     services.directory = std::make_shared<DirectoryClient>(fetchThrough(HttpSession::shared()),
                                                            makeDirectoryServers());
+    services.lookUpStream = streamCheck(clock);
     services.coordinatorOptions.stationInfoLookup = stationInfoLookup(clock);
 
     // A missing bus is logged by the session itself; a name owned by another

@@ -57,6 +57,7 @@ struct ModelHarness {
     // a test sets them.
     RadioServices::PhotoPreparation preparePhoto;
     RadioServices::StreamCheck checkStream;
+    RadioServices::StreamCheck lookUpStream;
     // The coordinator's hooks; none unless a test sets them.
     PlaybackCoordinator::Options coordinatorOptions;
     // The cloud library; none unless a test sets it.
@@ -96,6 +97,7 @@ struct ModelHarness {
         services.loadImage = images.source();
         services.preparePhoto = preparePhoto;
         services.checkStream = checkStream;
+        services.lookUpStream = lookUpStream;
         services.coordinatorOptions = coordinatorOptions;
         services.makeLibrary = makeLibrary;
         services.directory = directory;

@@ -23,7 +23,9 @@ class FakeStreamCheck {
 public:
     struct Request {
         QString address;
-        Completion<Outcome<Done>> completion;
+        Completion<Outcome<WebUrl>> completion;
+        // Passes the address as the stream itself.
+        void pass() { completion.complete(*WebUrl::parse(address)); }
         CancelRegistration registration;
         bool cancelled = false;
     };
@@ -40,8 +42,10 @@ public:
                 }
             });
             requests.push_back(request);
-            if (answerAtOnce)
-                request->completion.complete(*answerAtOnce);
+            if (answerAtOnce && answerAtOnce->ok())
+                request->pass();
+            else if (answerAtOnce)
+                request->completion.complete(answerAtOnce->propagate<WebUrl>());
             return request->completion.task();
         };
     }
@@ -283,7 +287,7 @@ private slots:
         QCOMPARE(e.streams.requests.size(), size_t(1));
         QVERIFY(!e.stored(u"Нова хвиля"_s));
 
-        e.streams.requests[0]->completion.complete(Done{});
+        e.streams.requests[0]->pass();
         const PersonalStation* added = e.stored(u"Нова хвиля"_s);
         QVERIFY(added);
         QCOMPARE(added->url.text(), u"https://new.example/Stream?x=1"_s);
@@ -354,7 +358,7 @@ private slots:
         editor.save();
         QCOMPARE(editor.error(), QString());
         QCOMPARE(errorChanged.count(), 1);
-        e.streams.requests.back()->completion.complete(Done{});
+        e.streams.requests.back()->pass();
         QVERIFY(e.stored(u"Мертва"_s));
     }
 
@@ -534,7 +538,7 @@ private slots:
         QVERIFY(e.streams.requests[0]->cancelled);
         QCOMPARE(e.m().showsEditor(), how == u"edit");
         QVERIFY(e.m().editor() != &editor);
-        e.streams.requests[0]->completion.complete(Done{});
+        e.streams.requests[0]->pass();
         QVERIFY(!e.stored(u"Нова"_s));
         // The retired editor refuses further actions.
         editor.save();

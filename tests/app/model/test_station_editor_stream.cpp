@@ -29,7 +29,12 @@ private slots:
             {{u"/relay/"_s, {}}, {u"/with-logo/"_s, u"add_header icy-logo /logos/live.png;"_s}},
             uR"(
             location = /page { default_type text/html; return 200 "<html></html>"; }
+            location = /listen.pls { types { } default_type audio/x-scpls; }
+            location = /plain.m3u { types { } default_type audio/x-mpegurl; }
         )"_s));
+        QVERIFY(servers_.nginx.writeFile(u"listen.pls"_s,
+                                         "[playlist]\nFile1=/relay/live.mp3\nTitle1=Live\n"));
+        QVERIFY(servers_.nginx.writeFile(u"plain.m3u"_s, "http://127.0.0.1/relay/live.mp3\n"));
         NginxServer::Options options;
         options.untrustedCertificate = true;
         QVERIFY(untrusted_.start(options));
@@ -52,6 +57,10 @@ private slots:
             << servers_.nginx.httpsUrl(u"/relay/gone.mp3"_s) << u"Потік тимчасово недоступний"_s;
         QTest::newRow("a web page")
             << servers_.nginx.httpsUrl(u"/page"_s) << u"Потік тимчасово недоступний"_s;
+        QTest::newRow("a playlist link") << servers_.nginx.httpsUrl(u"/listen.pls"_s) << QString();
+        QTest::newRow("a playlist of plain-HTTP streams")
+            << servers_.nginx.httpsUrl(u"/plain.m3u"_s)
+            << PersonalStation::message(PersonalStation::ValidationError::address);
         QTest::newRow("an untrusted certificate") << untrusted_.httpsUrl(u"/relay/live.mp3"_s)
                                                   << u"Не вдалося перевірити захищене з’єднання"_s;
     }
@@ -80,6 +89,25 @@ private slots:
             QVERIFY(!editor.isSaving());
             QVERIFY(stations.isEmpty());
         }
+    }
+
+    // A playlist link is kept as typed; editing the station shows the
+    // stream it plays beneath it, until the address is changed.
+    void editedPlaylistStationShowsItsStream() {
+        ModelHarness h;
+        h.markSeeded();
+        const QString link = servers_.nginx.httpsUrl(u"/listen.pls"_s).toString();
+        h.storePersonal({PersonalStation(QUuid::createUuid(), u"Список"_s, *WebUrl::parse(link))});
+        h.checkStream = streamCheck(Clock::system());
+        h.lookUpStream = streamCheck(Clock::system());
+        RadioModel& m = h.make();
+        m.editStation(h.c().personalStations()[0].id.toString(QUuid::WithoutBraces).toUpper());
+        StationEditor& editor = *m.editor();
+        QCOMPARE(editor.address(), link);
+        QTRY_COMPARE(editor.resolvedStream(),
+                     servers_.nginx.httpsUrl(u"/relay/live.mp3"_s).toString());
+        editor.setAddress(link + u"?other"_s);
+        QCOMPARE(editor.resolvedStream(), QString());
     }
 
     // The program's discovery: a station saved in the editor gets the
