@@ -19,8 +19,12 @@ if(ORVANTA_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 if(ORVANTA_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    # Without UBSan's dynamic-type check (vptr): it costs a third of the
+    # build's time and what it mostly finds, calls on freed objects, AddressSanitizer
+    # reports itself.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 if(ORVANTA_FUZZ)
     # clang 14 cannot emit UBSan's function-type checks for coroutine frames
