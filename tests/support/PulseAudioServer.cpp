@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvanta::test {
@@ -75,10 +76,19 @@ int PulseAudioServer::peakOfMonitor(double seconds) const {
                              "--rate=44100", "--raw"});
     if (!recorder.waitForStarted(5000))
         return -1;
-    QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+    // On a busy machine the recorder may take a while to connect: the span
+    // counts from its first data.
+    if (!recorder.waitForReadyRead(10000))
+        return -1;
+    QByteArray data;
+    const QDeadlineTimer span(static_cast<qint64>(seconds * 1000));
+    while (!span.hasExpired()) {
+        recorder.waitForReadyRead(int(std::max<qint64>(1, span.remainingTime())));
+        data += recorder.readAllStandardOutput();
+    }
     recorder.terminate();
     recorder.waitForFinished(5000);
-    const QByteArray data = recorder.readAllStandardOutput();
+    data += recorder.readAllStandardOutput();
     int peak = 0;
     for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
         const auto sample = static_cast<qint16>(quint8(data[i]) | (quint8(data[i + 1]) << 8));
