@@ -2,7 +2,9 @@
 // curl | mpg123 on the same local TLS stream into the same PulseAudio null
 // sink, with each thread's share. Needs only the live player's library, so
 // it builds in a moment where the whole program takes long.
-//   bench_live_cpu [RUNS] [SECONDS]
+//   bench_live_cpu [RUNS] [SECONDS] [spectrum]
+// With "spectrum" the own path also analyses what it plays, as it does while
+// a window shows the bars.
 // Runs alternate between the two; the medians are printed, and the threads
 // of the own path's last run.
 
@@ -75,11 +77,17 @@ void runFor(double seconds) {
 }
 
 // CPU seconds per minute of the own path plus PulseAudio; prints the threads.
-double ownPath(const QUrl& url, qint64 pulsePid, int seconds, bool printThreads) {
+double ownPath(const QUrl& url, qint64 pulsePid, int seconds, bool withSpectrum,
+               bool printThreads) {
     std::atomic<bool> playing = false;
     std::atomic<bool> failed = false;
+    std::shared_ptr<AudioSpectrumBuffer> spectrum;
+    if (withSpectrum) {
+        spectrum = std::make_shared<AudioSpectrumBuffer>();
+        spectrum->setAnalysisActive(true);
+    }
     LiveMP3Playback player(
-        url, nullptr, {[&] { playing = true; }, [](const QString&) {}, [&] { failed = true; }});
+        url, spectrum, {[&] { playing = true; }, [](const QString&) {}, [&] { failed = true; }});
     player.startLive(1.0f);
     QElapsedTimer wait;
     wait.start();
@@ -148,6 +156,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int runs = argc > 1 ? atoi(argv[1]) : 3;
     const int seconds = argc > 2 ? atoi(argv[2]) : 20;
+    const bool withSpectrum = argc > 3 && QByteArray(argv[3]) == "spectrum";
 
     if (!trustTestCertificates())
         return 1;
@@ -172,7 +181,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> own, reference;
     for (int run = 0; run < runs; ++run) {
-        own.push_back(ownPath(url, pulse.processId(), seconds, run == runs - 1));
+        own.push_back(ownPath(url, pulse.processId(), seconds, withSpectrum, run == runs - 1));
         reference.push_back(mpg123(environment, certificates.caFile, url, pulse.processId(),
                                    seconds, run == runs - 1));
     }

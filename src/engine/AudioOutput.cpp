@@ -3,6 +3,7 @@
 #include "engine/GstSupport.h"
 
 #include <gst/app/gstappsrc.h>
+#include <gst/audio/streamvolume.h>
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -20,10 +21,6 @@ bool AudioOutput::start(int sampleRate, int channels, QString* error) {
     GstElement* sink = makeAudioSink(error);
     if (!sink)
         return false;
-    // The sink's default writes 10 ms pieces: a hundred wake-ups a second
-    // here and in the sound server. 50 ms pieces in a 250 ms buffer cost a
-    // fifth of that and still start within a piece.
-    setSinkSegments(sink, 250'000, 50'000);
     pipeline_ = gst_pipeline_new("live-audio");
     source_ = gst_element_factory_make("appsrc", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
@@ -53,11 +50,32 @@ bool AudioOutput::start(int sampleRate, int channels, QString* error) {
     g_object_set(source_, "caps", caps, "format", GST_FORMAT_TIME, "is-live", FALSE, "block", FALSE,
                  "max-bytes", guint64(64) << 20, nullptr);
     gst_caps_unref(caps);
-    g_object_set(volume_, "volume", double(pendingVolume_), nullptr);
     sampleRate_ = sampleRate;
     channels_ = channels;
     framesScheduled_ = 0;
     failed_ = false;
+    // READY makes the real sink inside autoaudiosink and the like, so that
+    // its buffer can be chosen before it opens a stream.
+    if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+        if (error)
+            *error = QStringLiteral("the audio sink cannot start");
+        stop();
+        return false;
+    }
+    // The sink's default writes 10 ms pieces: a hundred wake-ups a second
+    // here and in the sound server. A sink with a volume of its own (the
+    // sound server's stream volume) applies a change at once whatever it
+    // holds, so it gets a one-second buffer written in 200 ms pieces;
+    // otherwise the volume element before it would lag by the buffer, which
+    // stays at 250 ms in 50 ms pieces.
+    sinkVolume_ = GST_IS_BIN(sink)
+                      ? gst_bin_get_by_interface(GST_BIN(sink), GST_TYPE_STREAM_VOLUME)
+                      : (GST_IS_STREAM_VOLUME(sink) ? GST_ELEMENT(gst_object_ref(sink)) : nullptr);
+    if (sinkVolume_)
+        setSinkSegments(sink, 1'000'000, 200'000);
+    else
+        setSinkSegments(sink, 250'000, 50'000);
+    applyVolume();
     if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         if (error)
             *error = QStringLiteral("the audio sink cannot start");
@@ -113,11 +131,23 @@ bool AudioOutput::play(QString* error) {
 
 void AudioOutput::setVolume(float volume) {
     pendingVolume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (volume_)
+    applyVolume();
+}
+
+void AudioOutput::applyVolume() {
+    if (sinkVolume_) {
+        g_object_set(volume_, "volume", 1.0, nullptr);
+        gst_stream_volume_set_volume(GST_STREAM_VOLUME(sinkVolume_),
+                                     GST_STREAM_VOLUME_FORMAT_LINEAR, double(pendingVolume_));
+    } else if (volume_) {
         g_object_set(volume_, "volume", double(pendingVolume_), nullptr);
+    }
 }
 
 void AudioOutput::stop() {
+    if (sinkVolume_)
+        gst_object_unref(sinkVolume_);
+    sinkVolume_ = nullptr;
     if (pipeline_) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);

@@ -44,10 +44,12 @@ private:
         std::uint64_t endNanoseconds;
     };
     void pollBus();
+    void applyVolume();
 
     GstElement* pipeline_ = nullptr;
     GstElement* source_ = nullptr;
     GstElement* volume_ = nullptr;
+    GstElement* sinkVolume_ = nullptr;  // the sink's own volume, when it has one
     float pendingVolume_ = 1.0f;
     int sampleRate_ = 0;
     int channels_ = 0;

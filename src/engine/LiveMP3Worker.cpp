@@ -10,8 +10,12 @@ namespace {
 // look suffices and keeps the thread asleep most of the time.
 constexpr int startingPollMs = 10;
 constexpr int playingPollMs = 50;
+// Nothing needs the heard audio sooner while no one looks at its spectrum
+// (a hidden window, the tray, the command line): titles may come a little
+// later, and the thread wakes a quarter as often.
+constexpr int unseenPollMs = 200;
 // Once playing, received bytes wait for the next look at the output and are
-// decoded together (about 50 ms of audio at a time instead of every few
+// decoded together (50 or 200 ms of audio at a time instead of every few
 // hundred bytes); more than this is decoded at once.
 constexpr qsizetype maxPendingBytes = 256 * 1024;
 
@@ -209,7 +213,6 @@ void LiveMP3Worker::pollOutput() {
             qCDebug(lcPlayback, "live output played its first buffer");
         if (played() == 0) {
             pollTimer_.setTimerType(Qt::CoarseTimer);
-            pollTimer_.setInterval(playingPollMs);
             if (callbacks_.playing)
                 callbacks_.playing();
         }
@@ -222,6 +225,11 @@ void LiveMP3Worker::pollOutput() {
             callbacks_.title(*buffer.title);
         if (finished_)
             return;
+    }
+    if (played() > 0) {
+        const int interval = processor_ && processor_->isWanted() ? playingPollMs : unseenPollMs;
+        if (pollTimer_.interval() != interval)
+            pollTimer_.setInterval(interval);
     }
 }
 

@@ -43,6 +43,10 @@ public:
     // The same for a single buffer (interleaved, or mono).
     void process(const float* samples, qsizetype frameCount);
 
+    // Whether a view wants the levels now (false also when that is not known
+    // at once; ask again later).
+    bool isWanted() const { return output_->isAnalysisActive(); }
+
     // The decibel spectrum of the last analysed window.
     std::span<const float, binCount> decibels() const { return decibels_; }
 

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cstdlib>
+
 using namespace orvanta;
 using namespace orvanta::test;
 
@@ -244,6 +246,28 @@ private slots:
             QCOMPARE(recorder.snapshot().count("failed"), 1);
         }
         QCOMPARE(recorder.snapshot().count("failed"), 1);
+    }
+
+    // The sound server holds up to a second of audio; a new volume is still
+    // heard at once, not once that second has played.
+    void aVolumeChangeIsHeardAtOnce() {
+        PulseAudioServer pulse;
+        QVERIFY(pulse.start());
+        const QString server = pulse.environment().value("PULSE_SERVER");
+        qputenv("ORVANTA_AUDIO_SINK", "pulsesink server=" + server.toUtf8());
+        Recorder recorder;
+        LiveMP3Playback player(nginx_.httpsUrl("/chunked/worship.mp3"), nullptr,
+                               recorder.callbacks());
+        player.startLive(1.0f);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.has("playing"), 10000);
+        const int loud = pulse.peakOfMonitor(1.0);
+        QVERIFY2(loud > 1000, qPrintable(QString::number(loud)));
+        player.setLiveVolume(0.25f);
+        QTest::qWait(250);
+        const int quiet = pulse.peakOfMonitor(1.0);
+        QVERIFY2(std::abs(quiet - loud / 4) < loud / 20,
+                 qPrintable(QStringLiteral("%1 then %2").arg(loud).arg(quiet)));
+        QVERIFY(!recorder.has("failed"));
     }
 
     void theOutputGoingAwayFailsTheStream() {
