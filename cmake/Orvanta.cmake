@@ -25,6 +25,11 @@ if(ORVANTA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # clang 14 cannot emit the function-type check for coroutine frames
+        # ("Cannot represent a difference across sections").
+        add_compile_options(-fno-sanitize=function)
+    endif()
 endif()
 if(ORVANTA_FUZZ)
     # clang 14 cannot emit UBSan's function-type checks for coroutine frames

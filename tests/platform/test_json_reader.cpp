@@ -116,7 +116,6 @@ void readPair(json::ObjectReader& fields, Pair& pair) {
 struct Holder {
     std::optional<Pair> inner;
     QList<Pair> items;
-    friend bool operator==(const Holder&, const Holder&) = default;
 };
 
 void readHolder(json::ObjectReader& fields, Holder& holder) {
