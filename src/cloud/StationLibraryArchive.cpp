@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace orvanta {
 
@@ -132,25 +133,35 @@ Outcome<StationLibraryArchive> StationLibraryArchive::decode(const QByteArray& b
     plist_t photoNodes = plist_dict_get_item(root.get(), "photos");
     if (!photoNodes || plist_get_node_type(photoNodes) != PLIST_DICT)
         return corrupt(QStringLiteral("it has no photo dictionary"));
+    // The keys are never read as text: libplist aborts the whole program on a
+    // key holding a NUL (it asserts that the text and its length agree).
+    // Photos are looked up by the names the stations give instead; one that no
+    // station names would never be used.
     plist_dict_iter iterator = nullptr;
     plist_dict_new_iter(photoNodes, &iterator);
     for (;;) {
-        char* key = nullptr;
         plist_t value = nullptr;
-        plist_dict_next_item(photoNodes, iterator, &key, &value);
-        if (!key)
+        plist_dict_next_item(photoNodes, iterator, nullptr, &value);
+        if (!value)
             break;
-        const QString name = QString::fromUtf8(key);
-        free(key);
-        if (!value || plist_get_node_type(value) != PLIST_DATA) {
+        if (plist_get_node_type(value) != PLIST_DATA) {
             free(iterator);
-            return corrupt(QStringLiteral("the photo %1 is not data").arg(name));
+            return corrupt(QStringLiteral("a photo is not data"));
         }
-        uint64_t length = 0;
-        const char* data = plist_get_data_ptr(value, &length);
-        archive.photos.insert(name, QByteArray(data, static_cast<qsizetype>(length)));
     }
     free(iterator);
+    for (const PersonalStation& station : std::as_const(archive.stations)) {
+        if (!station.artworkFilename || archive.photos.contains(*station.artworkFilename))
+            continue;
+        const plist_t value =
+            plist_dict_get_item(photoNodes, station.artworkFilename->toUtf8().constData());
+        if (!value)
+            continue;  // validation names the missing photo
+        uint64_t length = 0;
+        const char* data = plist_get_data_ptr(value, &length);
+        archive.photos.insert(*station.artworkFilename,
+                              QByteArray(data, static_cast<qsizetype>(length)));
+    }
     return archive;
 }
 

@@ -44,6 +44,20 @@ private slots:
                     .ok());
     }
 
+    void aPhotoKeyWithANulIsNoCrash() {
+        // A key stored as UTF-16 may hold U+0000; libplist aborts when asked for
+        // such a key's text, so the decoder must never ask.
+        StationLibraryArchive archive = sample();
+        archive.photos.insert(QStringLiteral("ф\u0001.jpg"), "unused");
+        QByteArray bytes = archive.encode();
+        const QByteArray utf16("\x04\x44\x00\x01", 4);
+        QCOMPARE(bytes.count(utf16), 1);
+        bytes.replace(utf16, QByteArray("\x04\x44\x00\x00", 4));
+        const Outcome<StationLibraryArchive> decoded = StationLibraryArchive::decode(bytes);
+        QVERIFY2(decoded.ok(), qPrintable(describe(decoded)));
+        QCOMPARE(*decoded, sample());
+    }
+
     void refusesWhatIsNoArchive_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QByteArray();
