@@ -14,10 +14,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <functional>
 
 using namespace orvanta;
 using namespace orvanta::test;
@@ -46,6 +49,28 @@ QStringList strayFiles(const QString& folder, const QStringList& expected) {
             stray << name;
     }
     return stray;
+}
+
+// Qt commits a save by linking the finished file under "target.XXXXXX" and
+// renaming that over the target; a kill between the two leaves the complete
+// copy behind. Such a copy is accepted and removed when it reads as whole;
+// a partial one is still a fault.
+bool removeCompleteCopies(const QString& folder, const QString& target,
+                          const std::function<bool(const QString&)>& readsWhole, QString& problem) {
+    const QRegularExpression copyName("^" + QRegularExpression::escape(target) +
+                                      "\\.[A-Za-z0-9]{6}$");
+    const QStringList entries =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        if (!copyName.match(name).hasMatch())
+            continue;
+        if (!readsWhole(folder + "/" + name)) {
+            problem = "partial copy left behind: " + name;
+            return false;
+        }
+        QFile::remove(folder + "/" + name);
+    }
+    return true;
 }
 
 // The personal stations in a settings file, or a failure when the file or
@@ -149,6 +174,10 @@ private:
                 problem = stored.failure().message;
                 return Written::broken;
             }
+            if (!removeCompleteCopies(
+                    folder, "settings.ini",
+                    [](const QString& path) { return bool(storedStations(path)); }, problem))
+                return Written::broken;
             if (const QStringList stray = strayFiles(folder, {"settings.ini"}); !stray.isEmpty()) {
                 problem = "left behind: " + stray.join(", ");
                 return Written::broken;
@@ -179,6 +208,13 @@ private:
             return environment;
         };
         catalog_.judge = [this](int round, QString& problem) {
+            const auto wholeCache = [](const QString& path) {
+                QFile file(path);
+                return file.open(QIODevice::ReadOnly) && bool(CatalogCache::decode(file.readAll()));
+            };
+            if (!removeCompleteCopies(QFileInfo(cacheFile_).path(), "catalog.json", wholeCache,
+                                      problem))
+                return Written::broken;
             if (const QStringList stray =
                     strayFiles(QFileInfo(cacheFile_).path(), {"catalog.json"});
                 !stray.isEmpty()) {
